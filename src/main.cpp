@@ -1,0 +1,77 @@
+#include "main.h"
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
+
+#include "appdata.h"
+#include "assets.h"
+#include "bgm.h"
+#include "platform/graphics.h"
+#include "scene_title.h"
+
+namespace tessarine {
+
+bool Game::Update() {
+  HandleQuit();
+  if (ShouldQuit) return true;
+  if (auto next = scene->Update()) scene = std::move(next);
+  return false;
+}
+
+void Game::Draw(platform::Image& screen) { scene->Draw(screen); }
+
+std::pair<int, int> Game::Layout(int /*outsideWidth*/, int /*outsideHeight*/) {
+  return {platform::kScreenWidth, platform::kScreenHeight};
+}
+
+std::unique_ptr<Game> NewGame() {
+  auto game = std::make_unique<Game>();
+  game->scene = NewTitleScene();
+  return game;
+}
+
+namespace {
+
+// Writes the fatal log line (local date and time, then the error) to standard error.
+void LogFatal(const std::string& text) {
+  const std::time_t now = std::time(nullptr);
+  std::tm local{};
+#ifdef _WIN32
+  localtime_s(&local, &now);
+#else
+  localtime_r(&now, &local);
+#endif
+  char stamp[32];
+  std::strftime(stamp, sizeof stamp, "%Y/%m/%d %H:%M:%S", &local);
+  std::fprintf(stderr, "%s %s\n", stamp, text.c_str());
+  std::fflush(stderr);
+}
+
+}  // namespace
+
+int RunGame() {
+  SetAppDirName("Halvenor");
+
+  // The audio context is created here, before the first screen starts its music.
+
+  platform::Graphics::Options options;  // 960 x 540, "Tessarine", resizable, not always on top
+  auto graphics = platform::Graphics::Create(options);
+  if (!graphics) {
+    LogFatal(graphics.error().Text());
+    return 1;
+  }
+
+  auto game = NewGame();
+  if (auto err = platform::RunLoop(*game, *graphics.value())) {
+    LogFatal(err->Text());
+    std::_Exit(1);
+  }
+
+  StopAllSE();
+  StopBGM();
+  return 0;
+}
+
+}  // namespace tessarine

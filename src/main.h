@@ -1,0 +1,31 @@
+// The program's frame: Game, the object the platform loop drives, and the start-up and shutdown.
+#pragma once
+
+#include <memory>
+#include <utility>
+
+#include "platform/loop.h"
+#include "scene.h"
+
+namespace tessarine {
+
+// Holds the current screen and answers the loop's three operations.
+class Game : public platform::LoopGame {
+ public:
+  // One tick: the quit keys, then the current screen's Update. Returns true to end the loop.
+  bool Update() override;
+  // One frame: the current screen's Draw.
+  void Draw(platform::Image& screen) override;
+  // Always the 1920 x 1080 logical screen.
+  std::pair<int, int> Layout(int outsideWidth, int outsideHeight) override;
+
+  std::unique_ptr<Scene> scene;  // the current screen; never null
+};
+
+// Builds the title screen and a Game that shows it.
+std::unique_ptr<Game> NewGame();
+
+// The whole program: start-up, the loop, shutdown. Returns the exit status.
+int RunGame();
+
+}  // namespace tessarine

@@ -1,0 +1,56 @@
+// Per-tick input snapshot: plain data filled by the platform loop, read by the game.
+#pragma once
+
+#include <array>
+#include <cstddef>
+
+namespace tessarine::platform {
+
+// The keys the game looks at.
+enum class Key {
+  W,
+  A,
+  D,
+  F11,
+  Escape,
+  LeftControl,
+  RightControl,
+  LeftAlt,
+  RightAlt,
+  LeftMeta,
+  RightMeta,
+  LeftShift,
+  RightShift,
+  Count
+};
+
+inline constexpr std::size_t kKeyCount = static_cast<std::size_t>(Key::Count);
+
+// What the player did, as seen by one tick.
+struct InputState {
+  // Key went down since the previous tick.
+  std::array<bool, kKeyCount> justPressed{};
+  // Key is down now, or went down during this tick even if released again.
+  std::array<bool, kKeyCount> held{};
+  // Left mouse button went down since the previous tick.
+  bool leftJustPressed = false;
+  // Cursor on the logical screen in (fractional) logical pixels; outside 0..1920 x 0..1080 over margins.
+  double cursorX = 0;
+  double cursorY = 0;
+
+  bool IsJustPressed(Key k) const { return justPressed[static_cast<std::size_t>(k)]; }
+  bool IsHeld(Key k) const { return held[static_cast<std::size_t>(k)]; }
+  bool ControlHeld() const { return IsHeld(Key::LeftControl) || IsHeld(Key::RightControl); }
+  bool AltHeld() const { return IsHeld(Key::LeftAlt) || IsHeld(Key::RightAlt); }
+  bool MetaHeld() const { return IsHeld(Key::LeftMeta) || IsHeld(Key::RightMeta); }
+  // Cursor truncated toward zero, as the screens use it.
+  int CursorXInt() const { return static_cast<int>(cursorX); }
+  int CursorYInt() const { return static_cast<int>(cursorY); }
+};
+
+// The input of the tick being run. The loop (or a test) sets it before each Update.
+const InputState& CurrentInput();
+// Replaces the input that CurrentInput() answers.
+void SetCurrentInput(const InputState& input);
+
+}  // namespace tessarine::platform

@@ -1,0 +1,33 @@
+// The fixed-rate game loop: 60 ticks per second, then one draw per displayed frame.
+#pragma once
+
+#include <cstdint>
+#include <utility>
+
+#include "platform/graphics.h"
+#include "platform/image.h"
+#include "result.h"
+
+namespace tessarine::platform {
+
+// Ticks per second; never changed.
+inline constexpr int kTicksPerSecond = 60;
+
+// What the loop drives.
+class LoopGame {
+ public:
+  virtual ~LoopGame() = default;
+  // One tick. Returns true to end the loop normally.
+  virtual bool Update() = 0;
+  // One frame onto the logical screen.
+  virtual void Draw(Image& screen) = 0;
+  // The logical screen size for an outside (window) size.
+  virtual std::pair<int, int> Layout(int outsideWidth, int outsideHeight) = 0;
+};
+
+// Runs the loop until Update asks to end or the window is closed (normal end: no error), or until the
+// platform fails (the error). Refreshes CurrentInput() before each tick and installs the window as
+// CurrentWindow() while it runs.
+MaybeError RunLoop(LoopGame& game, Graphics& graphics);
+
+}  // namespace tessarine::platform

@@ -1,0 +1,2 @@
+// Placeholder until the platform layer is built.
+#include "platform/text.h"

@@ -1,0 +1,25 @@
+// The window as the game sees it: fullscreen and maximised state, restore.
+#pragma once
+
+namespace tessarine::platform {
+
+// Window state operations; the SDL window implements it, tests use a fake.
+class Window {
+ public:
+  virtual ~Window() = default;
+  // True while the window is (desktop) fullscreen.
+  virtual bool IsFullscreen() const = 0;
+  // Switches fullscreen on or off; the change is visible to IsFullscreen() on return.
+  virtual void SetFullscreen(bool on) = 0;
+  // True while the window is maximised (always false for a non-resizable window).
+  virtual bool IsMaximized() const = 0;
+  // Returns a maximised or minimised window to its normal size and place.
+  virtual void Restore() = 0;
+};
+
+// The game's window; set by the loop (or a test) for as long as the window lives.
+Window& CurrentWindow();
+// Installs `window` as CurrentWindow() (nullptr uninstalls it).
+void SetCurrentWindow(Window* window);
+
+}  // namespace tessarine::platform

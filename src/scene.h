@@ -1,0 +1,36 @@
+// The screen interface, the quit keys and the window keys shared by every screen.
+#pragma once
+
+#include <memory>
+
+#include "platform/image.h"
+
+namespace tessarine {
+
+// One screen of the game. Built complete by its New... constructor; replaced by what Update returns.
+class Scene {
+ public:
+  virtual ~Scene() = default;
+  // Paints the screen's current picture onto the 1920 x 1080 logical screen. Never switches screens.
+  virtual void Draw(platform::Image& screen) = 0;
+  // Advances one tick. nullptr: the screen stays; otherwise the new screen replaces this one.
+  virtual std::unique_ptr<Scene> Update() = 0;
+};
+
+// The quit request: set by HandleQuit, read by Game::Update, never cleared.
+extern bool ShouldQuit;
+
+// Sets ShouldQuit when W went down this tick while Control (or, failing that, Meta) is held.
+void HandleQuit();
+
+// The window keys, first step of every screen's tick: F11 toggles fullscreen, then Escape restores an
+// expanded (fullscreen or maximised) window.
+void HandleWindowRestore();
+// Switches fullscreen to the opposite of its current state.
+void toggleFullscreen();
+// True when the window is maximised, otherwise when it is fullscreen.
+bool isExpanded();
+// Leaves fullscreen when fullscreen, otherwise restores the (maximised) window.
+void restoreWindow();
+
+}  // namespace tessarine

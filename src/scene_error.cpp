@@ -1,0 +1,39 @@
+#include "scene_error.h"
+
+#include "platform/text.h"
+
+namespace tessarine {
+
+namespace {
+constexpr platform::Color kErrorBackground{128, 0, 0, 255};
+// The printed text is magnified 3x and set 10 px in from the left and 20 px down from the top.
+constexpr double kTextScale = 3;
+constexpr double kTextLeft = 10;
+constexpr double kTextTop = 20;
+}  // namespace
+
+std::unique_ptr<Scene> NewErrorScene(const std::string& message) { return std::make_unique<ErrorScene>(message); }
+
+std::unique_ptr<Scene> ErrorScene::Update() {
+  HandleWindowRestore();
+  return nullptr;
+}
+
+void ErrorScene::Draw(platform::Image& screen) {
+  screen.Fill(kErrorBackground);
+  const std::int64_t w = screen.Width();
+  const std::int64_t h = screen.Height();
+  if (!cachedText || cachedW != w || cachedH != h) {
+    cachedText = platform::Image::Blank(static_cast<int>(w), static_cast<int>(h));
+    cachedW = w;
+    cachedH = h;
+    platform::DebugPrintAt(*cachedText, "\n Error: " + message, 0, 0);
+  }
+  platform::DrawOptions op;
+  op.geoM.Scale(kTextScale, kTextScale);
+  op.geoM.Translate(kTextLeft, kTextTop);
+  op.filter = platform::Filter::Nearest;
+  screen.DrawImage(*cachedText, op);
+}
+
+}  // namespace tessarine

@@ -1,0 +1,7 @@
+#include "sprite.h"
+
+namespace tessarine {
+
+// Placeholder until sprites are built.
+
+}  // namespace tessarine

@@ -1,0 +1,67 @@
+// Helpers shared by the tests: a fake window, input builders, temporary folders, pixel access.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <initializer_list>
+#include <string>
+
+#include "platform/image.h"
+#include "platform/input.h"
+#include "platform/window.h"
+
+namespace tessarine::test {
+
+// A window whose state the test sets and reads; counts the calls it receives.
+class FakeWindow : public platform::Window {
+ public:
+  bool IsFullscreen() const override { return fullscreen; }
+  void SetFullscreen(bool on) override {
+    fullscreen = on;
+    ++fullscreenSwitches;
+  }
+  bool IsMaximized() const override { return maximized; }
+  void Restore() override {
+    // The real platform treats restoring a window that is neither maximised nor minimised as fatal.
+    if (!maximized && !minimized) ++illegalRestores;
+    maximized = false;
+    minimized = false;
+    ++restores;
+  }
+
+  bool fullscreen = false;
+  bool maximized = false;
+  bool minimized = false;
+  int fullscreenSwitches = 0;
+  int restores = 0;
+  int illegalRestores = 0;
+};
+
+// The fake window installed for every test (reset to normal before each test).
+FakeWindow& TestWindow();
+
+// An input snapshot with the cursor at (x, y) and nothing pressed.
+platform::InputState Idle(double x = 0, double y = 0);
+// `in` with the keys both held and just pressed.
+platform::InputState WithPressed(platform::InputState in, std::initializer_list<platform::Key> keys);
+// `in` with the keys held only (pressed in an earlier tick).
+platform::InputState WithHeld(platform::InputState in, std::initializer_list<platform::Key> keys);
+// An input snapshot with a left click at (x, y).
+platform::InputState Click(double x, double y);
+
+// The per-process temporary folder that LOCALAPPDATA points at; emptied before each test.
+const std::filesystem::path& SaveRoot();
+// The save file path the game uses ("<SaveRoot>/Halvenor/block_game_01.txt").
+std::filesystem::path SaveFilePath();
+// Whole-file helpers for tests.
+void WriteFile(const std::filesystem::path& p, const std::string& bytes);
+std::string ReadFile(const std::filesystem::path& p);
+
+// RGBA of pixel (x, y) in pixels read with Image::ReadPixels from an image `width` wide.
+struct Rgba {
+  std::uint8_t r, g, b, a;
+  bool operator==(const Rgba&) const = default;
+};
+Rgba PixelAt(const std::vector<std::uint8_t>& pixels, int width, int x, int y);
+
+}  // namespace tessarine::test
