@@ -1,0 +1,24 @@
+#!/usr/bin/env bash
+# Installs the Debian packages Tessarine needs, only those that are missing.
+#   scripts/install-deps.sh build   - what building and playing needs
+#   scripts/install-deps.sh test    - that, plus what the test suite needs (Xvfb, a window manager, ...)
+set -euo pipefail
+
+build_pkgs=(g++ cmake ninja-build pkg-config libsdl2-dev libsdl2-image-dev libsdl2-mixer-dev
+            libturbojpeg0-dev libpng-dev)
+test_pkgs=(googletest libgtest-dev xvfb xauth xdotool openbox wmctrl x11-utils imagemagick)
+
+want=("${build_pkgs[@]}")
+if [[ "${1:-build}" == test ]]; then want+=("${test_pkgs[@]}"); fi
+
+missing=()
+for p in "${want[@]}"; do
+  if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then missing+=("$p"); fi
+done
+[[ ${#missing[@]} -eq 0 ]] && exit 0
+
+echo "Installing: ${missing[*]}"
+sudo_cmd=()
+if [[ $(id -u) -ne 0 ]]; then sudo_cmd=(sudo); fi
+"${sudo_cmd[@]}" apt-get update -qq
+DEBIAN_FRONTEND=noninteractive "${sudo_cmd[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}" </dev/null
