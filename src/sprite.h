@@ -55,4 +55,20 @@ class Sprite {
 // Cuts `sheet` into `count` equal columns (1 <= count <= sheet width) and makes a sprite of them.
 Sprite NewSprite(const platform::Image& sheet, std::int64_t count);
 
+// Internals of sprites, declared here for the tests only.
+namespace detail {
+
+// The frames cut from a sheet, and the size of one frame in pixels.
+struct SplitFrames {
+  std::vector<platform::Image> frames;
+  std::int64_t frameWidth = 0;
+  std::int64_t frameHeight = 0;
+};
+
+// Copies `count` columns of `sheet` (sheet width / count pixels each) into new images; leftover
+// columns at the right edge belong to no frame.
+SplitFrames splitFrames(const platform::Image& sheet, std::int64_t count);
+
+}  // namespace detail
+
 }  // namespace tessarine
