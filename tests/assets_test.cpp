@@ -1,1 +1,126 @@
+// The asset tree and its loaders: lookups, error texts, format choice.
 #include <gtest/gtest.h>
+
+#include <string>
+
+#include "assets.h"
+
+namespace tessarine {
+namespace {
+
+class AssetsTest : public ::testing::Test {
+ protected:
+  void TearDown() override { assetsFS.ClearOverridesForTest(); }
+};
+
+struct ReadCase {
+  std::string path;
+  std::string error;  // empty: the read succeeds
+};
+
+TEST_F(AssetsTest, ReadFileFindsExactPathsAndNamesFailuresLikeAFileSystem) {
+  const ReadCase cases[] = {
+      {"assets/title_image.png", ""},
+      {"assets/01/game_front_image.png", ""},
+      {"assets/Title_image.png", "open assets/Title_image.png: file does not exist"},
+      {"assets/nothing.png", "open assets/nothing.png: file does not exist"},
+      {"/assets/title_image.png", "open /assets/title_image.png: file does not exist"},
+      {"assets/01/", "open assets/01/: file does not exist"},
+      {"assets/01", "read assets/01: is a directory"},
+      {"assets", "read assets: is a directory"},
+  };
+  for (const auto& c : cases) {
+    auto r = assetsFS.ReadFile(c.path);
+    if (c.error.empty()) {
+      ASSERT_TRUE(r.ok()) << c.path << ": " << r.error().Text();
+      EXPECT_FALSE(r.value().empty()) << c.path;
+    } else {
+      ASSERT_FALSE(r.ok()) << c.path;
+      EXPECT_EQ(r.error().Text(), c.error);
+    }
+  }
+}
+
+TEST_F(AssetsTest, EachReadIsAFreshCopy) {
+  auto a = assetsFS.ReadFile("assets/life_image.png");
+  ASSERT_TRUE(a.ok());
+  a.value()[0] ^= 0xFF;
+  auto b = assetsFS.ReadFile("assets/life_image.png");
+  ASSERT_TRUE(b.ok());
+  EXPECT_NE(a.value()[0], b.value()[0]);
+}
+
+TEST_F(AssetsTest, LoadImageChoosesTheDecoderByContent) {
+  auto png = assetsFS.ReadFile("assets/life_image.png");
+  ASSERT_TRUE(png.ok());
+  assetsFS.OverrideForTest("assets/renamed.jpg", png.value());
+  auto pic = LoadImage("assets/renamed.jpg");
+  ASSERT_TRUE(pic.ok()) << pic.error().Text();
+  EXPECT_EQ(pic.value().width, 60);
+  EXPECT_EQ(pic.value().height, 60);
+
+  auto mp3 = LoadImage("assets/title_bgm.mp3");
+  ASSERT_FALSE(mp3.ok());
+  EXPECT_EQ(mp3.error().Text(), "image: unknown format");
+
+  auto missing = LoadDrawableImage("assets/none.png");
+  ASSERT_FALSE(missing.ok());
+  EXPECT_EQ(missing.error().Text(), "open assets/none.png: file does not exist");
+}
+
+TEST_F(AssetsTest, StageForegroundKeepsItsTransparency) {
+  auto pic = LoadImage("assets/01/game_front_image.png");
+  ASSERT_TRUE(pic.ok()) << pic.error().Text();
+  EXPECT_EQ(pic.value().width, 1920);
+  EXPECT_EQ(pic.value().height, 1080);
+  EXPECT_EQ(pic.value().AlphaAt(1189, 286), 0) << "the inset window is see-through";
+}
+
+struct AudioCase {
+  std::string path;
+  std::string error;  // expected text, or "" for "reached a decoder" (the bytes are not a valid sound)
+};
+
+TEST_F(AssetsTest, LoadAudioStreamTakesTheExtensionAfterTheLastSeparator) {
+  const std::vector<std::uint8_t> junk{'j', 'u', 'n', 'k'};
+  const AudioCase cases[] = {
+      {"assets/x.png", "未対応の音声形式です: .png"},
+      {"assets/noext", "未対応の音声形式です: "},
+      {"assets/dir.d/noext", "未対応の音声形式です: "},
+      {"assets/dir.d\\noext", "未対応の音声形式です: "},
+      {"assets/dot.", "未対応の音声形式です: ."},
+      {"assets/x.Mp3.txt", "未対応の音声形式です: .txt"},
+      {"assets/x.OGG", "未対応の音声形式です: .ogg"},
+      {"assets/x.MP3", ""},
+      {"assets/x.wav.mp3", ""},
+      {"assets/x.WAV", ""},
+  };
+  for (const auto& c : cases) {
+    assetsFS.OverrideForTest(c.path, junk);
+    auto r = LoadAudioStream(c.path);
+    ASSERT_FALSE(r.ok()) << c.path << " opened junk bytes";
+    if (c.error.empty()) {
+      EXPECT_EQ(r.error().Text().find("未対応"), std::string::npos) << c.path << ": " << r.error().Text();
+    } else {
+      EXPECT_EQ(r.error().Text(), c.error) << c.path;
+    }
+  }
+}
+
+TEST_F(AssetsTest, LoadAudioStreamLooksForTheFileBeforeTheFormat) {
+  auto r = LoadAudioStream("assets/missing.png");
+  ASSERT_FALSE(r.ok());
+  EXPECT_EQ(r.error().Text(), "open assets/missing.png: file does not exist");
+  auto picture = LoadAudioStream("assets/title_image.png");
+  ASSERT_FALSE(picture.ok());
+  EXPECT_EQ(picture.error().Text(), "未対応の音声形式です: .png");
+}
+
+TEST_F(AssetsTest, LoadAudioStreamOpensTheGamesMusic) {
+  auto r = LoadAudioStream("assets/title_bgm.mp3");
+  ASSERT_TRUE(r.ok()) << r.error().Text();
+  EXPECT_EQ(r.value().GetFormat(), platform::AudioStream::Format::Mp3);
+}
+
+}  // namespace
+}  // namespace tessarine
