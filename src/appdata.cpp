@@ -292,4 +292,12 @@ Result<std::string> LoadGameData(const std::string& fileName) {
   return content;
 }
 
+bool SaveDataExists(const std::string& fileName) {
+  auto dir = detail::getUserSaveDir(appDirName);
+  if (!dir) return false;
+  struct stat st {};
+  if (sysStat(joinPath({dir.value(), fileName}), st) == 0) return true;
+  return errno != ENOENT && errno != ENOTDIR;
+}
+
 }  // namespace tessarine

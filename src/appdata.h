@@ -18,6 +18,9 @@ void SetAppDirName(const std::string& name);
 MaybeError SaveGameData(const std::string& fileName, const std::string& data);
 // Reads the whole of `fileName` from the save folder.
 Result<std::string> LoadGameData(const std::string& fileName);
+// False only when `fileName` is known to be absent from the save folder (or the folder cannot be named);
+// anything in its place, or a path that cannot be inspected, counts as present.
+bool SaveDataExists(const std::string& fileName);
 
 // Internals of save data, declared here for the tests only.
 namespace detail {

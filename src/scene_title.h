@@ -1,15 +1,54 @@
-// TitleScene.
+// TitleScene: the first screen and the hub every other screen returns to.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <string>
 
+#include "platform/image.h"
+#include "result.h"
 #include "scene.h"
+#include "sprite.h"
 
 namespace tessarine {
 
-// The title screen, or an error screen.
+// Number of stages, and so of stage buttons, album thumbnails and clear flags.
+inline constexpr std::size_t kStageCount = 6;
+
+// The title: background, title picture, six stage buttons, the album button and the window-size button.
+class TitleScene : public Scene {
+ public:
+  // One tick: window keys, music loop, title animation, clicks, debug chords, stage button updates.
+  std::unique_ptr<Scene> Update() override;
+  // One frame: background, title picture, the buttons that have entered; counts the frame.
+  void Draw(platform::Image& screen) override;
+  // True when stages 01 to 05 are all cleared (the sixth flag plays no part).
+  bool isClearAll() const;
+
+  platform::Image bgImage;                // "assets/title_back_image.jpg", drawn at (0, 0)
+  Sprite titleImage;                      // 2 frames at (360, 20), speed 60, no loop
+  std::array<Sprite, kStageCount> menu;   // entry i: the button of stage i + 1, 4 frames
+  std::array<bool, kStageCount> isWin{};  // entry i: stage i + 1 cleared, read at construction
+  std::int64_t frameIndex = 0;            // frames drawn so far; drives the buttons' entry
+  Sprite albumIconImage;                  // 2 frames at (20, 900)
+  Sprite windowSizeImage;                 // 4 frames at (1720, 980): windowed 0/1, fullscreen 2/3
+};
+
+// The title screen, or an error screen naming the step that failed.
 std::unique_ptr<Scene> NewTitleScene();
+
+// The clear-flags record from the save file. A missing file is created holding "000000"; a file that
+// exists but cannot be read is left alone and its read failure returned. Errors carry no prefix.
+Result<std::string> LoadOrCreateRecord();
+// The clear flags of `record`: entry i is true exactly when character i is '1'; characters after the
+// sixth are ignored and missing ones count as not cleared.
+std::array<bool, kStageCount> ClearFlagsOf(const std::string& record);
+// The two-digit stage code of stage number `number` ("01" for 1).
+std::string StageCode(std::int64_t number);
+// Plays the button select sound; a failure is ignored.
+void PlaySelectSound();
+// Prints a music failure (or any message) as one line on standard output and flushes it.
+void PrintLine(const std::string& text);
 
 }  // namespace tessarine
