@@ -1,2 +1,171 @@
-// Placeholder until the platform layer is built.
 #include "platform/graphics.h"
+
+#include <SDL.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "platform/sdl_util.h"
+
+namespace tessarine::platform {
+
+namespace {
+
+Graphics* gCurrent = nullptr;
+
+// The render driver to ask SDL for: TESSARINE_RENDERER if set ("software", "opengl", "default", ...),
+// else software off Windows. Without a GPU, OpenGL runs on llvmpipe and costs about twice the CPU of
+// SDL's software renderer for our full-screen layers.
+std::string chooseRenderDriver() {
+  if (const char* env = std::getenv("TESSARINE_RENDERER"); env != nullptr && *env != '\0') {
+    return std::strcmp(env, "default") == 0 ? std::string() : std::string(env);
+  }
+#ifdef _WIN32
+  return std::string();
+#else
+  return "software";
+#endif
+}
+
+// Uniform scale and centred placement of the logical screen in an output of w x h physical pixels.
+SDL_FRect screenPlacement(int outputW, int outputH) {
+  const float s = std::min(static_cast<float>(outputW) / kScreenWidth, static_cast<float>(outputH) / kScreenHeight);
+  const float w = kScreenWidth * s;
+  const float h = kScreenHeight * s;
+  return SDL_FRect{(static_cast<float>(outputW) - w) / 2, (static_cast<float>(outputH) - h) / 2, w, h};
+}
+
+}  // namespace
+
+bool SdlGameWindow::IsFullscreen() const {
+  return (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN_DESKTOP) == SDL_WINDOW_FULLSCREEN_DESKTOP;
+}
+
+void SdlGameWindow::SetFullscreen(bool on) { SDL_SetWindowFullscreen(window_, on ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0); }
+
+bool SdlGameWindow::IsMaximized() const {
+  return resizable_ && (SDL_GetWindowFlags(window_) & SDL_WINDOW_MAXIMIZED) != 0;
+}
+
+void SdlGameWindow::Restore() { SDL_RestoreWindow(window_); }
+
+SDL_Renderer* CurrentRenderer() { return gCurrent != nullptr ? gCurrent->impl().renderer.get() : nullptr; }
+
+Graphics* Graphics::Current() { return gCurrent; }
+
+Graphics::Graphics(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
+
+Graphics::~Graphics() {
+  screen_ = Image();
+  impl_->gameWindow.reset();
+  impl_->handle->renderer = nullptr;
+  impl_->handle.reset();
+  impl_->renderer.reset();
+  impl_->window.reset();
+  if (gCurrent == this) gCurrent = nullptr;
+  SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
+}
+
+Result<std::unique_ptr<Graphics>> Graphics::Create(const Options& options) {
+  if (gCurrent != nullptr) return Error("graphics: a window is already open");
+  if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) return SdlError("SDL_Init");
+
+  // A borderless fullscreen window stays when another window takes the focus.
+  SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
+
+  auto impl = std::make_unique<Impl>();
+  Uint32 flags = SDL_WINDOW_ALLOW_HIGHDPI;
+  if (options.resizable) flags |= SDL_WINDOW_RESIZABLE;
+  if (options.alwaysOnTop) flags |= SDL_WINDOW_ALWAYS_ON_TOP;
+  flags |= options.visible ? SDL_WINDOW_SHOWN : SDL_WINDOW_HIDDEN;
+  impl->window.reset(SDL_CreateWindow(options.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                                      options.windowWidth, options.windowHeight, flags));
+  if (!impl->window) {
+    Error err = SdlError("SDL_CreateWindow");
+    SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
+    return err;
+  }
+
+  const std::string driver = chooseRenderDriver();
+  if (driver.empty()) {
+    SDL_ResetHint(SDL_HINT_RENDER_DRIVER);
+  } else {
+    SDL_SetHint(SDL_HINT_RENDER_DRIVER, driver.c_str());
+  }
+  if (driver == "software") SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+  impl->renderer.reset(
+      SDL_CreateRenderer(impl->window.get(), -1, SDL_RENDERER_TARGETTEXTURE | SDL_RENDERER_PRESENTVSYNC));
+  if (!impl->renderer) {
+    impl->renderer.reset(SDL_CreateRenderer(impl->window.get(), -1, SDL_RENDERER_TARGETTEXTURE));
+  }
+  if (!impl->renderer) {
+    Error err = SdlError("SDL_CreateRenderer");
+    impl->window.reset();
+    SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
+    return err;
+  }
+  SDL_RendererInfo info{};
+  if (SDL_GetRendererInfo(impl->renderer.get(), &info) == 0 && info.name != nullptr) {
+    impl->softwareRenderer = std::strcmp(info.name, "software") == 0;
+  }
+  impl->handle = std::make_shared<RendererHandle>();
+  impl->handle->renderer = impl->renderer.get();
+  impl->gameWindow = std::make_unique<SdlGameWindow>(impl->window.get(), options.resizable);
+
+  std::unique_ptr<Graphics> graphics(new Graphics(std::move(impl)));
+  gCurrent = graphics.get();
+  graphics->screen_ = Image::Blank(kScreenWidth, kScreenHeight);
+  if (graphics->screen_.IsEmpty()) {
+    Error err = SdlError("SDL_CreateTexture");
+    return err;  // the destructor closes the window
+  }
+  return graphics;
+}
+
+Window& Graphics::window() { return *impl_->gameWindow; }
+
+Image& Graphics::Screen() { return screen_; }
+
+void Graphics::BeginFrame() { screen_.Clear(); }
+
+void Graphics::Present() {
+  SDL_Renderer* r = impl_->renderer.get();
+  SDL_SetRenderTarget(r, nullptr);
+  SDL_RenderSetClipRect(r, nullptr);
+  SDL_SetRenderDrawColor(r, 0, 0, 0, 255);
+  SDL_RenderClear(r);
+  int outputW = 0;
+  int outputH = 0;
+  SDL_GetRendererOutputSize(r, &outputW, &outputH);
+  const SDL_FRect dst = screenPlacement(outputW, outputH);
+  SDL_Texture* screen = ImageAccess::Texture(screen_);
+  SDL_SetTextureScaleMode(screen, SDL_ScaleModeLinear);
+  SDL_SetTextureBlendMode(screen, SDL_BLENDMODE_BLEND);
+  SDL_RenderCopyF(r, screen, nullptr, &dst);
+  SDL_RenderPresent(r);
+}
+
+void Graphics::WindowToLogical(int windowX, int windowY, double& logicalX, double& logicalY) const {
+  int windowW = 0;
+  int windowH = 0;
+  SDL_GetWindowSize(impl_->window.get(), &windowW, &windowH);
+  int outputW = 0;
+  int outputH = 0;
+  SDL_GetRendererOutputSize(impl_->renderer.get(), &outputW, &outputH);
+  // Window positions are in device-independent units; the output may have more pixels (high DPI).
+  const double scaleX = windowW > 0 ? static_cast<double>(outputW) / windowW : 1.0;
+  const double scaleY = windowH > 0 ? static_cast<double>(outputH) / windowH : 1.0;
+  const SDL_FRect place = screenPlacement(outputW, outputH);
+  const double s = static_cast<double>(place.w) / kScreenWidth;
+  if (s <= 0) {
+    logicalX = 0;
+    logicalY = 0;
+    return;
+  }
+  logicalX = (windowX * scaleX - place.x) / s;
+  logicalY = (windowY * scaleY - place.y) / s;
+}
+
+}  // namespace tessarine::platform

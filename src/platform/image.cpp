@@ -1,2 +1,223 @@
-// Placeholder until the platform layer is built.
 #include "platform/image.h"
+
+#include <SDL.h>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <numbers>
+
+#include "platform/sdl_util.h"
+
+namespace tessarine::platform {
+
+namespace detail {
+
+Surface::~Surface() {
+  if (auto handle = owner.lock(); handle && handle->renderer != nullptr) SDL_DestroyTexture(texture);
+}
+
+}  // namespace detail
+
+void GeoM::Translate(double dx, double dy) {
+  tx += dx;
+  ty += dy;
+}
+
+void GeoM::Scale(double sx, double sy) {
+  a *= sx;
+  b *= sx;
+  tx *= sx;
+  c *= sy;
+  d *= sy;
+  ty *= sy;
+}
+
+void GeoM::Rotate(double radians) {
+  const double cs = std::cos(radians);
+  const double sn = std::sin(radians);
+  const GeoM m = *this;
+  a = cs * m.a - sn * m.c;
+  b = cs * m.b - sn * m.d;
+  tx = cs * m.tx - sn * m.ty;
+  c = sn * m.a + cs * m.c;
+  d = sn * m.b + cs * m.d;
+  ty = sn * m.tx + cs * m.ty;
+}
+
+void GeoM::Apply(double x, double y, double& outX, double& outY) const {
+  outX = a * x + b * y + tx;
+  outY = c * x + d * y + ty;
+}
+
+SDL_Texture* ImageAccess::Texture(const Image& image) { return image.surface_ ? image.surface_->texture : nullptr; }
+
+Rect ImageAccess::Bounds(const Image& image) { return image.rect_; }
+
+Image ImageAccess::Make(std::shared_ptr<detail::Surface> surface, Rect rect) { return Image(std::move(surface), rect); }
+
+namespace {
+
+// Cross-platform SDL rectangle of one of our rectangles.
+SDL_Rect toSdl(const Rect& r) { return SDL_Rect{r.left, r.top, r.Width(), r.Height()}; }
+
+// Makes `texture` the render target with no viewport offset and drawing clipped to `clip`.
+void targetTexture(SDL_Renderer* r, SDL_Texture* texture, const Rect& clip) {
+  SDL_SetRenderTarget(r, texture);
+  SDL_RenderSetViewport(r, nullptr);
+  const SDL_Rect c = toSdl(clip);
+  SDL_RenderSetClipRect(r, &c);
+}
+
+// A new ARGB8888 render-target texture of w x h, cleared to transparent, as a shared surface.
+std::shared_ptr<detail::Surface> newSurface(int width, int height) {
+  Graphics* g = Graphics::Current();
+  if (g == nullptr || width <= 0 || height <= 0) return nullptr;
+  SDL_Renderer* r = g->impl().renderer.get();
+  SDL_Texture* texture = SDL_CreateTexture(r, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET, width, height);
+  if (texture == nullptr) return nullptr;
+  auto surface = std::make_shared<detail::Surface>(g->impl().handle, texture, width, height);
+  targetTexture(r, texture, Rect{0, 0, width, height});
+  SDL_SetRenderDrawBlendMode(r, SDL_BLENDMODE_NONE);
+  SDL_SetRenderDrawColor(r, 0, 0, 0, 0);
+  SDL_RenderClear(r);
+  return surface;
+}
+
+// Straight RGBA bytes to native ARGB8888 words.
+void rgbaToArgb(const std::uint8_t* src, std::size_t pixels, Uint32* dst) {
+  for (std::size_t i = 0; i < pixels; ++i) {
+    const std::uint8_t* p = src + i * 4;
+    dst[i] = (Uint32{p[3]} << 24) | (Uint32{p[0]} << 16) | (Uint32{p[1]} << 8) | Uint32{p[2]};
+  }
+}
+
+// Angles this close to a whole degree count as that degree (keeps 90-degree turns exact).
+constexpr double kAngleSnapDegrees = 1e-6;
+// Matrix terms this close to zero count as zero.
+constexpr double kMatrixEpsilon = 1e-9;
+
+}  // namespace
+
+Image Image::Blank(int width, int height) {
+  auto surface = newSurface(width, height);
+  if (!surface) return Image();
+  return Image(std::move(surface), Rect{0, 0, width, height});
+}
+
+Image Image::FromPicture(const Picture& picture) {
+  Image image = Blank(picture.width, picture.height);
+  if (!image.IsEmpty()) image.WritePixels(picture.rgba);
+  return image;
+}
+
+Image Image::SubImage(Rect r) const {
+  if (!surface_) return Image();
+  Rect clipped{std::clamp(r.left, 0, Width()), std::clamp(r.top, 0, Height()), std::clamp(r.right, 0, Width()),
+               std::clamp(r.bottom, 0, Height())};
+  clipped.right = std::max(clipped.right, clipped.left);
+  clipped.bottom = std::max(clipped.bottom, clipped.top);
+  return Image(surface_, Rect{rect_.left + clipped.left, rect_.top + clipped.top, rect_.left + clipped.right,
+                              rect_.top + clipped.bottom});
+}
+
+void Image::Fill(Color color) {
+  SDL_Renderer* r = CurrentRenderer();
+  if (!surface_ || r == nullptr || Width() <= 0 || Height() <= 0) return;
+  targetTexture(r, surface_->texture, rect_);
+  SDL_SetRenderDrawBlendMode(r, SDL_BLENDMODE_NONE);
+  SDL_SetRenderDrawColor(r, color.r, color.g, color.b, color.a);
+  const SDL_Rect dst = toSdl(rect_);
+  SDL_RenderFillRect(r, &dst);
+}
+
+void Image::DrawImage(const Image& src, const DrawOptions& op) {
+  SDL_Renderer* r = CurrentRenderer();
+  if (!surface_ || !src.surface_ || r == nullptr || src.Width() <= 0 || src.Height() <= 0) return;
+  if (src.surface_ == surface_) {
+    // Drawing a texture onto itself is undefined in SDL: go through a copy.
+    Image copy = Blank(src.Width(), src.Height());
+    DrawOptions exact;
+    exact.blend = Blend::Copy;
+    copy.DrawImage(src, exact);
+    DrawImage(copy, op);
+    return;
+  }
+
+  SDL_Texture* texture = src.surface_->texture;
+  SDL_SetTextureBlendMode(texture, op.blend == Blend::Copy ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
+  SDL_SetTextureScaleMode(texture, op.filter == Filter::Linear ? SDL_ScaleModeLinear : SDL_ScaleModeNearest);
+  targetTexture(r, surface_->texture, rect_);
+
+  // The transform in the destination texture's coordinates.
+  GeoM m = op.geoM;
+  m.Translate(rect_.left, rect_.top);
+  const SDL_Rect srcRect = toSdl(src.rect_);
+  const double w = src.Width();
+  const double h = src.Height();
+
+  const double sx = std::hypot(m.a, m.c);
+  const double det = m.a * m.d - m.b * m.c;
+  const bool orthogonal = std::abs(m.a * m.b + m.c * m.d) <= kMatrixEpsilon * std::max(1.0, sx * sx);
+  if (sx > kMatrixEpsilon && std::abs(det) > kMatrixEpsilon && orthogonal) {
+    // m = rotate(angle) * scale(sx, sy): a rotated, possibly flipped rectangle.
+    const double sy = det / sx;
+    double degrees = std::atan2(m.c, m.a) * 180.0 / std::numbers::pi;
+    if (std::abs(degrees - std::round(degrees)) < kAngleSnapDegrees) degrees = std::round(degrees);
+    if (degrees == 0.0 && sy > 0) {
+      const SDL_FRect dst{static_cast<float>(m.tx), static_cast<float>(m.ty), static_cast<float>(sx * w),
+                          static_cast<float>(sy * h)};
+      SDL_RenderCopyF(r, texture, &srcRect, &dst);
+      return;
+    }
+    // SDL turns the rectangle about `center` (relative to its corner); a vertical flip mirrors the
+    // source inside the rectangle, so the pivot moves to the far edge to keep source (0, 0) at (tx, ty).
+    const double flipShift = sy < 0 ? -sy * h : 0.0;
+    const SDL_FPoint center{0.0F, static_cast<float>(flipShift)};
+    const SDL_FRect dst{static_cast<float>(m.tx), static_cast<float>(m.ty - flipShift), static_cast<float>(sx * w),
+                        static_cast<float>(std::abs(sy) * h)};
+    SDL_RenderCopyExF(r, texture, &srcRect, &dst, degrees, &center, sy < 0 ? SDL_FLIP_VERTICAL : SDL_FLIP_NONE);
+    return;
+  }
+
+  // Any other affine transform (shear): two textured triangles.
+  int texW = 0;
+  int texH = 0;
+  SDL_QueryTexture(texture, nullptr, nullptr, &texW, &texH);
+  const std::array<std::array<double, 2>, 4> corners{{{0, 0}, {w, 0}, {0, h}, {w, h}}};
+  std::array<SDL_Vertex, 4> vertices{};
+  for (std::size_t i = 0; i < corners.size(); ++i) {
+    double x = 0;
+    double y = 0;
+    m.Apply(corners[i][0], corners[i][1], x, y);
+    vertices[i].position = SDL_FPoint{static_cast<float>(x), static_cast<float>(y)};
+    vertices[i].color = SDL_Color{255, 255, 255, 255};
+    vertices[i].tex_coord = SDL_FPoint{static_cast<float>((srcRect.x + corners[i][0]) / texW),
+                                       static_cast<float>((srcRect.y + corners[i][1]) / texH)};
+  }
+  constexpr std::array<int, 6> indices{0, 1, 2, 2, 1, 3};
+  SDL_RenderGeometry(r, texture, vertices.data(), static_cast<int>(vertices.size()), indices.data(),
+                     static_cast<int>(indices.size()));
+}
+
+void Image::WritePixels(const std::vector<std::uint8_t>& rgba) {
+  const std::size_t pixels = static_cast<std::size_t>(Width()) * static_cast<std::size_t>(Height());
+  if (!surface_ || pixels == 0 || rgba.size() < pixels * 4) return;
+  std::vector<Uint32> argb(pixels);
+  rgbaToArgb(rgba.data(), pixels, argb.data());
+  const SDL_Rect dst = toSdl(rect_);
+  SDL_UpdateTexture(surface_->texture, &dst, argb.data(), Width() * 4);
+}
+
+std::vector<std::uint8_t> Image::ReadPixels() const {
+  const std::size_t pixels = static_cast<std::size_t>(Width()) * static_cast<std::size_t>(Height());
+  std::vector<std::uint8_t> rgba(pixels * 4);
+  SDL_Renderer* r = CurrentRenderer();
+  if (!surface_ || r == nullptr || pixels == 0) return rgba;
+  targetTexture(r, surface_->texture, rect_);
+  const SDL_Rect src = toSdl(rect_);
+  SDL_RenderReadPixels(r, &src, SDL_PIXELFORMAT_RGBA32, rgba.data(), Width() * 4);
+  return rgba;
+}
+
+}  // namespace tessarine::platform

@@ -85,6 +85,7 @@ class Image {
 
  private:
   friend class Graphics;
+  friend struct ImageAccess;
   Image(std::shared_ptr<detail::Surface> s, Rect r) : surface_(std::move(s)), rect_(r) {}
   std::shared_ptr<detail::Surface> surface_;
   Rect rect_;

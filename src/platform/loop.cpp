@@ -1,2 +1,139 @@
-// Placeholder until the platform layer is built.
 #include "platform/loop.h"
+
+#include <SDL.h>
+
+#include <optional>
+
+#include "platform/input.h"
+#include "platform/loop_logic.h"
+#include "platform/sdl_util.h"
+#include "platform/window.h"
+
+namespace tessarine::platform {
+
+namespace {
+
+// Ticks one frame may run after a stall; the rest of the backlog is dropped so a long pause does not
+// fast-forward the game.
+constexpr int kMaxTicksPerFrame = 4;
+
+// The game's key for an SDL scancode, if it is one the game looks at.
+std::optional<Key> keyOf(SDL_Scancode code) {
+  switch (code) {
+    case SDL_SCANCODE_W:
+      return Key::W;
+    case SDL_SCANCODE_A:
+      return Key::A;
+    case SDL_SCANCODE_D:
+      return Key::D;
+    case SDL_SCANCODE_F11:
+      return Key::F11;
+    case SDL_SCANCODE_ESCAPE:
+      return Key::Escape;
+    case SDL_SCANCODE_LCTRL:
+      return Key::LeftControl;
+    case SDL_SCANCODE_RCTRL:
+      return Key::RightControl;
+    case SDL_SCANCODE_LALT:
+      return Key::LeftAlt;
+    case SDL_SCANCODE_RALT:
+      return Key::RightAlt;
+    case SDL_SCANCODE_LGUI:
+      return Key::LeftMeta;
+    case SDL_SCANCODE_RGUI:
+      return Key::RightMeta;
+    case SDL_SCANCODE_LSHIFT:
+      return Key::LeftShift;
+    case SDL_SCANCODE_RSHIFT:
+      return Key::RightShift;
+    default:
+      return std::nullopt;
+  }
+}
+
+std::uint64_t nowNs() {
+  static const std::uint64_t frequency = SDL_GetPerformanceFrequency();
+  const std::uint64_t counter = SDL_GetPerformanceCounter();
+  return counter / frequency * 1'000'000'000ULL + counter % frequency * 1'000'000'000ULL / frequency;
+}
+
+// Feeds one event to the input; returns true when it asks the program to end (window closed).
+bool handleEvent(const SDL_Event& event, InputAccumulator& input) {
+  switch (event.type) {
+    case SDL_QUIT:
+      return true;
+    case SDL_KEYDOWN:
+      if (event.key.repeat == 0) {
+        if (auto key = keyOf(event.key.keysym.scancode)) input.KeyDown(*key);
+      }
+      break;
+    case SDL_KEYUP:
+      if (auto key = keyOf(event.key.keysym.scancode)) input.KeyUp(*key);
+      break;
+    case SDL_MOUSEBUTTONDOWN:
+      if (event.button.button == SDL_BUTTON_LEFT) input.LeftDown();
+      break;
+    case SDL_MOUSEBUTTONUP:
+      if (event.button.button == SDL_BUTTON_LEFT) input.LeftUp();
+      break;
+    case SDL_WINDOWEVENT:
+      if (event.window.event == SDL_WINDOWEVENT_CLOSE) return true;
+      break;
+    default:
+      break;
+  }
+  return false;
+}
+
+// Uninstalls the SDL window from CurrentWindow() when the loop ends.
+struct WindowInstallation {
+  explicit WindowInstallation(Window& window) { SetCurrentWindow(&window); }
+  ~WindowInstallation() { SetCurrentWindow(nullptr); }
+  WindowInstallation(const WindowInstallation&) = delete;
+  WindowInstallation& operator=(const WindowInstallation&) = delete;
+};
+
+}  // namespace
+
+MaybeError RunLoop(LoopGame& game, Graphics& graphics) {
+  WindowInstallation installed(graphics.window());
+  SDL_Window* window = graphics.impl().window.get();
+  TickScheduler scheduler(kTicksPerSecond, kMaxTicksPerFrame);
+  InputAccumulator input;
+  scheduler.Start(nowNs());
+
+  for (;;) {
+    SDL_Event event;
+    while (SDL_PollEvent(&event) != 0) {
+      if (handleEvent(event, input)) return std::nullopt;
+    }
+
+    const int ticks = scheduler.TakeDueTicks(nowNs());
+    for (int i = 0; i < ticks; ++i) {
+      int mouseX = 0;
+      int mouseY = 0;
+      SDL_GetMouseState(&mouseX, &mouseY);
+      double cursorX = 0;
+      double cursorY = 0;
+      graphics.WindowToLogical(mouseX, mouseY, cursorX, cursorY);
+      SetCurrentInput(input.TakeTick(cursorX, cursorY));
+      if (game.Update()) return std::nullopt;
+    }
+
+    int outsideW = 0;
+    int outsideH = 0;
+    SDL_GetWindowSize(window, &outsideW, &outsideH);
+    game.Layout(outsideW, outsideH);  // the logical screen keeps its size; only the scale follows the window
+    graphics.BeginFrame();
+    game.Draw(graphics.Screen());
+    graphics.Present();
+
+    // Our own frame cap: vsync does not throttle every driver (dummy, offscreen, some X servers). Sleep
+    // to just past the next tick so that each frame runs one.
+    const std::uint64_t now = nowNs();
+    const std::uint64_t next = scheduler.NextTickNs();
+    if (next > now) SDL_Delay(static_cast<Uint32>((next - now + 999'999) / 1'000'000));
+  }
+}
+
+}  // namespace tessarine::platform

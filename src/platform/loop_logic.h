@@ -1,0 +1,98 @@
+// The loop's pure logic, free of SDL so that tests can drive it: when ticks are due, and how input
+// events become one snapshot per tick.
+#pragma once
+
+#include <array>
+#include <cstdint>
+
+#include "platform/input.h"
+
+namespace tessarine::platform {
+
+// Decides how many fixed-length ticks each frame runs, from a monotonic clock in nanoseconds.
+class TickScheduler {
+ public:
+  // Ticks per second, and the most ticks one frame may run; a longer backlog (after a stall) is dropped.
+  TickScheduler(int ticksPerSecond, int maxTicksPerFrame)
+      : tickNs_(kNsPerSecond / static_cast<std::uint64_t>(ticksPerSecond)), maxTicksPerFrame_(maxTicksPerFrame) {}
+
+  // Starts counting at `nowNs`; the first tick is due at once.
+  void Start(std::uint64_t nowNs) {
+    nextTickNs_ = nowNs;
+    started_ = true;
+  }
+
+  // How many ticks this frame runs at `nowNs` (0 ... maxTicksPerFrame), and marks them as run.
+  int TakeDueTicks(std::uint64_t nowNs) {
+    if (!started_) Start(nowNs);
+    if (nowNs < nextTickNs_) return 0;
+    const std::uint64_t due = (nowNs - nextTickNs_) / tickNs_ + 1;
+    if (due > static_cast<std::uint64_t>(maxTicksPerFrame_)) {
+      // A stall: run the cap now and start counting afresh from here.
+      nextTickNs_ = nowNs + tickNs_;
+      return maxTicksPerFrame_;
+    }
+    nextTickNs_ += due * tickNs_;
+    return static_cast<int>(due);
+  }
+
+  // When the next tick falls due (for the frame cap's sleep).
+  std::uint64_t NextTickNs() const { return nextTickNs_; }
+  // Length of one tick.
+  std::uint64_t TickNs() const { return tickNs_; }
+
+ private:
+  static constexpr std::uint64_t kNsPerSecond = 1'000'000'000;
+  std::uint64_t tickNs_;
+  int maxTicksPerFrame_;
+  std::uint64_t nextTickNs_ = 0;
+  bool started_ = false;
+};
+
+// Collects key and button events between ticks and hands each tick its InputState.
+class InputAccumulator {
+ public:
+  // A key went down (key repeats must not be passed in).
+  void KeyDown(Key key) {
+    const auto i = static_cast<std::size_t>(key);
+    if (!down_[i]) pressed_[i] = true;
+    down_[i] = true;
+  }
+  // A key went up.
+  void KeyUp(Key key) { down_[static_cast<std::size_t>(key)] = false; }
+  // The left mouse button went down / up.
+  void LeftDown() {
+    if (!leftDown_) leftPressed_ = true;
+    leftDown_ = true;
+  }
+  void LeftUp() { leftDown_ = false; }
+  // Everything is released (the window lost the keyboard, for example).
+  void ReleaseAll() {
+    down_.fill(false);
+    leftDown_ = false;
+  }
+
+  // The snapshot for the tick about to run, with the cursor at (x, y); the presses it reports are
+  // consumed, so a following tick in the same frame sees them only as held.
+  InputState TakeTick(double cursorX, double cursorY) {
+    InputState in;
+    for (std::size_t i = 0; i < kKeyCount; ++i) {
+      in.justPressed[i] = pressed_[i];
+      in.held[i] = down_[i] || pressed_[i];
+    }
+    in.leftJustPressed = leftPressed_;
+    in.cursorX = cursorX;
+    in.cursorY = cursorY;
+    pressed_.fill(false);
+    leftPressed_ = false;
+    return in;
+  }
+
+ private:
+  std::array<bool, kKeyCount> down_{};
+  std::array<bool, kKeyCount> pressed_{};
+  bool leftDown_ = false;
+  bool leftPressed_ = false;
+};
+
+}  // namespace tessarine::platform
