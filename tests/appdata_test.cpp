@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <functional>
 #include <optional>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -107,6 +108,9 @@ struct EnvCase {
   std::string want;  // the folder, or the error text
   bool fails = false;
 };
+
+// Names the case in test listings.
+void PrintTo(const EnvCase& c, std::ostream* os) { *os << c.label; }
 
 class SaveDirTest : public AppDataTest, public ::testing::WithParamInterface<EnvCase> {};
 
