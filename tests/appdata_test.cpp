@@ -69,6 +69,8 @@ class AppDataTest : public ::testing::Test {
   // reads or writes) and returns what it returns; runs it directly otherwise.
   static std::string asUnprivileged(const std::function<std::string()>& fn) {
     if (::geteuid() != 0) return fn();
+    // The unprivileged user must be able to reach the save folder.
+    fs::permissions(test::SaveRoot(), fs::perms(0755));
     int fds[2];
     if (::pipe(fds) != 0) return "pipe failed";
     const pid_t pid = ::fork();
