@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 
+#include "bgm.h"
 #include "platform/embedded.h"
 
 namespace tessarine {
@@ -75,8 +76,42 @@ Result<platform::AudioStream> LoadAudioStream(const std::string& path) {
 }
 
 // ---- Sound-effect cache ----
-// Placeholders until sound playback is built.
-MaybeError PlaySoundEffect(const std::string& /*filePath*/, double /*volume*/) { return std::nullopt; }
-void StopAllSE() {}
+
+namespace {
+
+// One open player per effect path that has played successfully at least once; emptied by StopAllSE.
+std::map<std::string, std::unique_ptr<platform::Player>> sePlayers;
+
+// The cached player of `filePath`, made and cached on first use. Failures are returned, never cached.
+Result<platform::Player*> getOrCreateSEPlayer(const std::string& filePath) {
+  if (auto it = sePlayers.find(filePath); it != sePlayers.end()) return it->second.get();
+  auto stream = LoadAudioStream(filePath);
+  if (!stream) return stream.error();
+  if (!audioContext) return Error("audio output is not open");
+  auto player = audioContext->NewEffectPlayer(stream.value());
+  if (!player) return player.error();
+  platform::Player* raw = player.value().get();
+  sePlayers.emplace(filePath, std::move(player).value());
+  return raw;
+}
+
+}  // namespace
+
+MaybeError PlaySoundEffect(const std::string& filePath, double volume) {
+  if (audioContext) audioContext->KeepOutputAlive();
+  auto player = getOrCreateSEPlayer(filePath);
+  if (!player) return player.error();
+  player.value()->SetVolume(volume);
+  player.value()->Rewind();
+  player.value()->Play();
+  return std::nullopt;
+}
+
+void StopAllSE() {
+  for (auto it = sePlayers.begin(); it != sePlayers.end();) {
+    it->second->Close();
+    it = sePlayers.erase(it);
+  }
+}
 
 }  // namespace tessarine

@@ -54,7 +54,13 @@ void LogFatal(const std::string& text) {
 int RunGame() {
   SetAppDirName("Halvenor");
 
-  // The audio context is created here, before the first screen starts its music.
+  // The audio context is created here, before the first screen starts its music. Without it the game
+  // still runs, silent: every music start then prints its failure.
+  if (auto context = platform::AudioContext::Open()) {
+    audioContext = std::move(context).value();
+  } else {
+    std::printf("%s\n", context.error().Text().c_str());
+  }
 
   platform::Graphics::Options options;  // 960 x 540, "Tessarine", resizable, not always on top
   auto graphics = platform::Graphics::Create(options);
@@ -71,6 +77,7 @@ int RunGame() {
 
   StopAllSE();
   StopBGM();
+  audioContext.reset();
   return 0;
 }
 

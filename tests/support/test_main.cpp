@@ -8,6 +8,9 @@
 #include <string>
 #include <unistd.h>
 
+#include "assets.h"
+#include "bgm.h"
+#include "platform/audio.h"
 #include "platform/graphics.h"
 #include "platform/input.h"
 #include "support/test_support.h"
@@ -54,8 +57,18 @@ int main(int argc, char** argv) {
     fprintf(stderr, "cannot open the test window: %s\n", graphics.error().Text().c_str());
     return 1;
   }
+  // The audio context that decoders and players need, on the driver the environment names.
+  auto audio = platform::AudioContext::Open();
+  if (!audio) {
+    fprintf(stderr, "cannot open the audio output: %s\n", audio.error().Text().c_str());
+    return 1;
+  }
+  audioContext = std::move(audio).value();
   ::testing::UnitTest::GetInstance()->listeners().Append(new test::ResetEachTest);
   const int rc = RUN_ALL_TESTS();
+  StopAllSE();
+  StopBGM();
+  audioContext.reset();
   std::filesystem::remove_all(test::gSaveRoot);
   return rc;
 }
