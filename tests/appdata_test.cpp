@@ -279,6 +279,38 @@ TEST_F(AppDataTest, ReadOnlyFileIsNotReplaced) {
   EXPECT_EQ(listDir(folder_), std::vector<std::string>{kSaveFileName});
 }
 
+TEST_F(AppDataTest, SaveDataExistsUnlessKnownToBeAbsent) {
+  struct Case {
+    const char* label;
+    std::function<void()> arrange;
+    bool exists;
+  };
+  const fs::path blocker = test::SaveRoot() / "blocker";
+  const Case cases[] = {
+      {"nothing yet", [] {}, false},
+      {"empty folder", [&] { fs::create_directories(folder_); }, false},
+      {"empty file", [&] { test::WriteFile(file_, ""); }, true},
+      {"record", [&] { test::WriteFile(file_, "000000"); }, true},
+      {"folder in place of the file", [&] { fs::create_directories(file_); }, true},
+      {"file in place of the save folder",
+       [&] {
+         test::WriteFile(blocker, "x");
+         setenv("LOCALAPPDATA", blocker.c_str(), 1);
+       },
+       false},
+      {"folder name not set", [] { SetAppDirName(""); }, false},
+  };
+  const std::string root = test::SaveRoot().string();
+  for (const Case& c : cases) {
+    fs::remove_all(test::SaveRoot());
+    fs::create_directories(test::SaveRoot());
+    setenv("LOCALAPPDATA", root.c_str(), 1);
+    SetAppDirName("Halvenor");
+    c.arrange();
+    EXPECT_EQ(SaveDataExists(kSaveFileName), c.exists) << c.label;
+  }
+}
+
 // ---- An interrupted save leaves the old record whole ----
 
 TEST_F(AppDataTest, FailedReplaceKeepsOldRecordAndCleansUp) {
