@@ -1,1 +1,267 @@
+// The loop's timing and input semantics, driven by a fake clock; and the real SDL loop under the dummy
+// video driver.
 #include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <vector>
+
+#include "platform/graphics.h"
+#include "platform/input.h"
+#include "platform/loop.h"
+#include "platform/loop_logic.h"
+#include "platform/window.h"
+
+namespace tessarine::platform {
+namespace {
+
+constexpr std::uint64_t kMs = 1'000'000;
+constexpr std::uint64_t kTick = 1'000'000'000 / 60;
+
+// Records the input that each tick saw; ends the loop when `endAfter` ticks have run (0: never).
+class RecordingGame : public LoopGame {
+ public:
+  bool Update() override {
+    seen.push_back(CurrentInput());
+    if (onUpdate) onUpdate();
+    return endAfter > 0 && static_cast<int>(seen.size()) >= endAfter;
+  }
+  void Draw(Image& screen) override {
+    ++draws;
+    lastScreenW = screen.Width();
+    lastScreenH = screen.Height();
+  }
+  std::pair<int, int> Layout(int, int) override { return {kScreenWidth, kScreenHeight}; }
+
+  std::vector<InputState> seen;
+  std::function<void()> onUpdate;
+  int endAfter = 0;
+  int draws = 0;
+  int lastScreenW = 0;
+  int lastScreenH = 0;
+};
+
+TEST(TickScheduler, RunsTheTicksDueInEachFrame) {
+  struct Case {
+    const char* name;
+    std::vector<std::uint64_t> frameTimes;  // ns since start
+    std::vector<int> ticks;                 // ticks run by each frame
+  };
+  const Case cases[] = {
+      {"one tick per frame at 60 Hz", {0, kTick, 2 * kTick, 3 * kTick}, {1, 1, 1, 1}},
+      {"a frame before the next tick runs none", {0, kTick / 2, kTick}, {1, 0, 1}},
+      {"a late frame catches up", {0, 3 * kTick + kMs}, {1, 3}},
+      {"a stall runs the cap and drops the backlog",
+       {0, 1000 * kMs, 1000 * kMs + kTick / 2, 1000 * kMs + kTick},
+       {1, 4, 0, 1}},
+      {"fast frames (240 Hz) tick every fourth frame", {0, 4 * kMs, 8 * kMs, 12 * kMs, 17 * kMs}, {1, 0, 0, 0, 1}},
+  };
+  for (const Case& c : cases) {
+    TickScheduler scheduler(60, 4);
+    scheduler.Start(0);
+    std::vector<int> got;
+    for (std::uint64_t t : c.frameTimes) got.push_back(scheduler.TakeDueTicks(t));
+    EXPECT_EQ(got, c.ticks) << c.name;
+  }
+}
+
+TEST(TickScheduler, AveragesSixtyTicksPerSecondWhateverTheFrameRate) {
+  for (std::uint64_t framePeriod : {kMs * 7, kMs * 16, kTick, kMs * 17, kMs * 33, kMs * 50}) {
+    TickScheduler scheduler(60, 4);
+    scheduler.Start(0);
+    std::uint64_t ticks = 0;
+    std::uint64_t last = 0;
+    for (std::uint64_t t = 0; t < 10'000 * kMs; t += framePeriod) {
+      ticks += static_cast<std::uint64_t>(scheduler.TakeDueTicks(t));
+      last = t;
+    }
+    // Exactly the ticks whose time has come by the last frame (one at 0, then one per 1/60 s).
+    EXPECT_EQ(ticks, last / kTick + 1) << "frame period " << framePeriod / kMs << " ms";
+    EXPECT_NEAR(static_cast<double>(ticks), 600, 3) << "frame period " << framePeriod / kMs << " ms";
+  }
+}
+
+TEST(TickScheduler, NextTickIsWhereTheFrameCapSleepsTo) {
+  TickScheduler scheduler(60, 4);
+  scheduler.Start(5 * kMs);
+  EXPECT_EQ(scheduler.TakeDueTicks(5 * kMs), 1);
+  EXPECT_EQ(scheduler.NextTickNs(), 5 * kMs + kTick);
+  EXPECT_EQ(scheduler.TakeDueTicks(scheduler.NextTickNs()), 1);
+}
+
+// A frame-by-frame driver over the pure loop logic with a fake clock.
+class LoopLogicTest : public ::testing::Test {
+ protected:
+  // Runs one frame at `t` (ns); returns how many ticks it ran.
+  int Frame(std::uint64_t t) {
+    const std::size_t before = game.seen.size();
+    ended = RunDueTicks(game, scheduler, input, t, 12.5, -3.25);
+    return static_cast<int>(game.seen.size() - before);
+  }
+  void SetUp() override { scheduler.Start(0); }
+
+  RecordingGame game;
+  TickScheduler scheduler{60, 4};
+  InputAccumulator input;
+  bool ended = false;
+};
+
+TEST_F(LoopLogicTest, APressInAFrameWithoutTickCountsForTheNextTick) {
+  ASSERT_EQ(Frame(0), 1);
+  input.KeyDown(Key::W);
+  input.LeftDown();
+  ASSERT_EQ(Frame(kTick / 2), 0);  // no tick: the press waits
+  ASSERT_EQ(Frame(kTick), 1);
+  EXPECT_TRUE(game.seen[1].IsJustPressed(Key::W));
+  EXPECT_TRUE(game.seen[1].IsHeld(Key::W));
+  EXPECT_TRUE(game.seen[1].leftJustPressed);
+  ASSERT_EQ(Frame(2 * kTick), 1);
+  EXPECT_FALSE(game.seen[2].IsJustPressed(Key::W));
+  EXPECT_TRUE(game.seen[2].IsHeld(Key::W));
+  EXPECT_FALSE(game.seen[2].leftJustPressed);
+}
+
+TEST_F(LoopLogicTest, SeveralTicksInOneFrameGiveThePressToTheFirstOnly) {
+  ASSERT_EQ(Frame(0), 1);
+  input.KeyDown(Key::LeftControl);
+  input.KeyDown(Key::F11);
+  input.KeyUp(Key::F11);
+  input.LeftDown();
+  ASSERT_EQ(Frame(3 * kTick), 3);
+  const InputState& first = game.seen[1];
+  EXPECT_TRUE(first.IsJustPressed(Key::F11));
+  EXPECT_TRUE(first.IsJustPressed(Key::LeftControl));
+  EXPECT_TRUE(first.leftJustPressed);
+  for (std::size_t i : {2U, 3U}) {
+    EXPECT_FALSE(game.seen[i].IsJustPressed(Key::F11)) << "tick " << i;
+    EXPECT_FALSE(game.seen[i].IsHeld(Key::F11)) << "released: tick " << i;
+    EXPECT_FALSE(game.seen[i].IsJustPressed(Key::LeftControl)) << "tick " << i;
+    EXPECT_TRUE(game.seen[i].IsHeld(Key::LeftControl)) << "still down: tick " << i;
+    EXPECT_FALSE(game.seen[i].leftJustPressed) << "tick " << i;
+  }
+}
+
+TEST_F(LoopLogicTest, PressedAndReleasedWithinATickCountsAsHeldForThatTickOnly) {
+  ASSERT_EQ(Frame(0), 1);
+  input.KeyDown(Key::Escape);
+  input.KeyUp(Key::Escape);
+  ASSERT_EQ(Frame(kTick), 1);
+  EXPECT_TRUE(game.seen[1].IsJustPressed(Key::Escape));
+  EXPECT_TRUE(game.seen[1].IsHeld(Key::Escape));
+  ASSERT_EQ(Frame(2 * kTick), 1);
+  EXPECT_FALSE(game.seen[2].IsHeld(Key::Escape));
+}
+
+TEST_F(LoopLogicTest, HoldingAKeyIsNotANewPress) {
+  input.KeyDown(Key::D);
+  ASSERT_EQ(Frame(0), 1);
+  input.KeyDown(Key::D);  // already down: no second press
+  ASSERT_EQ(Frame(kTick), 1);
+  EXPECT_TRUE(game.seen[0].IsJustPressed(Key::D));
+  EXPECT_FALSE(game.seen[1].IsJustPressed(Key::D));
+  EXPECT_TRUE(game.seen[1].IsHeld(Key::D));
+  // Release and press again between two ticks: a new press.
+  input.KeyUp(Key::D);
+  input.KeyDown(Key::D);
+  ASSERT_EQ(Frame(2 * kTick), 1);
+  EXPECT_TRUE(game.seen[2].IsJustPressed(Key::D));
+}
+
+TEST_F(LoopLogicTest, EachTickSeesTheCursorAndCanEndTheLoop) {
+  game.endAfter = 2;
+  ASSERT_EQ(Frame(0), 1);
+  EXPECT_FALSE(ended);
+  EXPECT_EQ(Frame(4 * kTick), 1) << "the tick that asks to end is the last one run";
+  EXPECT_TRUE(ended);
+  EXPECT_DOUBLE_EQ(game.seen[0].cursorX, 12.5);
+  EXPECT_DOUBLE_EQ(game.seen[0].cursorY, -3.25);
+}
+
+TEST(WindowToLogicalPoint, MapsThroughTheUniformScaleAndMargins) {
+  struct Case {
+    const char* name;
+    int windowW, windowH, outputW, outputH;  // window in device-independent units, output in pixels
+    int x, y;
+    double logicalX, logicalY;
+  };
+  const Case cases[] = {
+      {"full size", 1920, 1080, 1920, 1080, 100, 200, 100, 200},
+      {"half size", 960, 540, 960, 540, 480, 270, 960, 540},
+      {"half size, fractional", 960, 540, 960, 540, 1, 1, 2, 2},
+      {"4:3, top margin", 960, 720, 960, 720, 0, 0, 0, -180},
+      {"4:3, bottom margin", 960, 720, 960, 720, 960, 719, 1920, 1258},
+      {"21:9, left margin", 2560, 1080, 2560, 1080, 0, 540, -320, 540},
+      {"high DPI: content scale 2", 960, 540, 1920, 1080, 480, 270, 960, 540},
+      {"odd size", 1000, 600, 1000, 600, 500, 300, 960, 540},
+  };
+  for (const Case& c : cases) {
+    double lx = 0;
+    double ly = 0;
+    WindowToLogicalPoint(c.x, c.y, c.windowW, c.windowH, c.outputW, c.outputH, 1920, 1080, lx, ly);
+    EXPECT_NEAR(lx, c.logicalX, 1e-9) << c.name;
+    EXPECT_NEAR(ly, c.logicalY, 1e-9) << c.name;
+  }
+}
+
+// The real loop on the test window (dummy video driver).
+class RunLoopTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    DiscardEvents();
+    ASSERT_NE(Graphics::Current(), nullptr);
+  }
+  void TearDown() override { DiscardEvents(); }
+};
+
+TEST_F(RunLoopTest, KeysAndClicksReachTheTickAndUpdateEndsTheLoop) {
+  RecordingGame game;
+  game.endAfter = 3;
+  PostKeyEvent(Key::RightControl, true);
+  PostKeyEvent(Key::W, true);
+  PostKeyEvent(Key::W, false);
+  PostKeyEvent(Key::RightMeta, true);
+  PostLeftButtonEvent(true);
+  bool sawSdlWindow = false;
+  game.onUpdate = [&] { sawSdlWindow = !CurrentWindow().IsFullscreen() && !CurrentWindow().IsMaximized(); };
+
+  const MaybeError err = RunLoop(game, *Graphics::Current());
+  ASSERT_FALSE(err.has_value()) << err->Text();
+  ASSERT_EQ(game.seen.size(), 3U);
+  const InputState& first = game.seen[0];
+  EXPECT_TRUE(first.IsJustPressed(Key::W));
+  EXPECT_TRUE(first.IsHeld(Key::W)) << "released within the tick, still held for it";
+  EXPECT_TRUE(first.ControlHeld());
+  EXPECT_TRUE(first.MetaHeld());
+  EXPECT_FALSE(first.AltHeld());
+  EXPECT_TRUE(first.leftJustPressed);
+  EXPECT_FALSE(game.seen[1].IsHeld(Key::W));
+  EXPECT_TRUE(game.seen[1].ControlHeld());
+  EXPECT_FALSE(game.seen[1].leftJustPressed);
+  EXPECT_TRUE(sawSdlWindow);
+  EXPECT_GE(game.draws, 1) << "a draw follows each frame's ticks";
+  EXPECT_EQ(game.lastScreenW, kScreenWidth);
+  EXPECT_EQ(game.lastScreenH, kScreenHeight);
+}
+
+TEST_F(RunLoopTest, ClosingTheWindowEndsTheLoopWithoutError) {
+  RecordingGame game;
+  game.onUpdate = [] { PostQuitEvent(); };
+  const MaybeError err = RunLoop(game, *Graphics::Current());
+  EXPECT_FALSE(err.has_value());
+  EXPECT_EQ(game.seen.size(), 1U) << "no tick runs after the close";
+}
+
+TEST_F(RunLoopTest, RunsAtSixtyTicksPerSecondEvenWhereVsyncDoesNotThrottle) {
+  // The dummy driver presents instantly; without the loop's own cap 30 ticks would take ~no time.
+  RecordingGame game;
+  game.endAfter = 31;
+  const auto start = std::chrono::steady_clock::now();
+  ASSERT_FALSE(RunLoop(game, *Graphics::Current()).has_value());
+  const auto elapsed = std::chrono::steady_clock::now() - start;
+  EXPECT_GE(elapsed, std::chrono::milliseconds(450));
+  EXPECT_LE(game.draws, 31) << "draws are capped to the tick rate";
+}
+
+}  // namespace
+}  // namespace tessarine::platform

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <string>
 
+#include "platform/loop_logic.h"
 #include "platform/sdl_util.h"
 
 namespace tessarine::platform {
@@ -27,14 +28,6 @@ std::string chooseRenderDriver() {
 #else
   return "software";
 #endif
-}
-
-// Uniform scale and centred placement of the logical screen in an output of w x h physical pixels.
-SDL_FRect screenPlacement(int outputW, int outputH) {
-  const float s = std::min(static_cast<float>(outputW) / kScreenWidth, static_cast<float>(outputH) / kScreenHeight);
-  const float w = kScreenWidth * s;
-  const float h = kScreenHeight * s;
-  return SDL_FRect{(static_cast<float>(outputW) - w) / 2, (static_cast<float>(outputH) - h) / 2, w, h};
 }
 
 }  // namespace
@@ -139,10 +132,14 @@ void Graphics::Present() {
   int outputW = 0;
   int outputH = 0;
   SDL_GetRendererOutputSize(r, &outputW, &outputH);
-  const SDL_FRect dst = screenPlacement(outputW, outputH);
+  const ScreenPlacement place = PlaceScreen(outputW, outputH, kScreenWidth, kScreenHeight);
+  const SDL_FRect dst{static_cast<float>(place.x), static_cast<float>(place.y),
+                      static_cast<float>(kScreenWidth * place.scale), static_cast<float>(kScreenHeight * place.scale)};
   SDL_Texture* screen = ImageAccess::Texture(screen_);
   SDL_SetTextureScaleMode(screen, SDL_ScaleModeLinear);
-  SDL_SetTextureBlendMode(screen, SDL_BLENDMODE_BLEND);
+  // The window has no alpha: copying the screen equals blending it onto the black window, since the
+  // screen starts each frame as transparent black and blended pixels keep black under their alpha.
+  SDL_SetTextureBlendMode(screen, SDL_BLENDMODE_NONE);
   SDL_RenderCopyF(r, screen, nullptr, &dst);
   SDL_RenderPresent(r);
 }
@@ -154,18 +151,8 @@ void Graphics::WindowToLogical(int windowX, int windowY, double& logicalX, doubl
   int outputW = 0;
   int outputH = 0;
   SDL_GetRendererOutputSize(impl_->renderer.get(), &outputW, &outputH);
-  // Window positions are in device-independent units; the output may have more pixels (high DPI).
-  const double scaleX = windowW > 0 ? static_cast<double>(outputW) / windowW : 1.0;
-  const double scaleY = windowH > 0 ? static_cast<double>(outputH) / windowH : 1.0;
-  const SDL_FRect place = screenPlacement(outputW, outputH);
-  const double s = static_cast<double>(place.w) / kScreenWidth;
-  if (s <= 0) {
-    logicalX = 0;
-    logicalY = 0;
-    return;
-  }
-  logicalX = (windowX * scaleX - place.x) / s;
-  logicalY = (windowY * scaleY - place.y) / s;
+  WindowToLogicalPoint(windowX, windowY, windowW, windowH, outputW, outputH, kScreenWidth, kScreenHeight, logicalX,
+                       logicalY);
 }
 
 }  // namespace tessarine::platform

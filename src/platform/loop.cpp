@@ -51,6 +51,13 @@ std::optional<Key> keyOf(SDL_Scancode code) {
   }
 }
 
+SDL_Scancode scancodeOf(Key key) {
+  for (int code = 0; code < SDL_NUM_SCANCODES; ++code) {
+    if (keyOf(static_cast<SDL_Scancode>(code)) == key) return static_cast<SDL_Scancode>(code);
+  }
+  return SDL_SCANCODE_UNKNOWN;
+}
+
 std::uint64_t nowNs() {
   static const std::uint64_t frequency = SDL_GetPerformanceFrequency();
   const std::uint64_t counter = SDL_GetPerformanceCounter();
@@ -108,17 +115,15 @@ MaybeError RunLoop(LoopGame& game, Graphics& graphics) {
       if (handleEvent(event, input)) return std::nullopt;
     }
 
-    const int ticks = scheduler.TakeDueTicks(nowNs());
-    for (int i = 0; i < ticks; ++i) {
-      int mouseX = 0;
-      int mouseY = 0;
-      SDL_GetMouseState(&mouseX, &mouseY);
-      double cursorX = 0;
-      double cursorY = 0;
-      graphics.WindowToLogical(mouseX, mouseY, cursorX, cursorY);
-      SetCurrentInput(input.TakeTick(cursorX, cursorY));
-      if (game.Update()) return std::nullopt;
-    }
+    // SDL_GetMouseState gives the raw window position (no logical-size conversion is set on the renderer,
+    // so nothing maps it twice).
+    int mouseX = 0;
+    int mouseY = 0;
+    SDL_GetMouseState(&mouseX, &mouseY);
+    double cursorX = 0;
+    double cursorY = 0;
+    graphics.WindowToLogical(mouseX, mouseY, cursorX, cursorY);
+    if (RunDueTicks(game, scheduler, input, nowNs(), cursorX, cursorY)) return std::nullopt;
 
     int outsideW = 0;
     int outsideH = 0;
@@ -134,6 +139,33 @@ MaybeError RunLoop(LoopGame& game, Graphics& graphics) {
     const std::uint64_t next = scheduler.NextTickNs();
     if (next > now) SDL_Delay(static_cast<Uint32>((next - now + 999'999) / 1'000'000));
   }
+}
+
+void PostKeyEvent(Key key, bool down) {
+  SDL_Event e{};
+  e.type = down ? SDL_KEYDOWN : SDL_KEYUP;
+  e.key.state = down ? SDL_PRESSED : SDL_RELEASED;
+  e.key.keysym.scancode = scancodeOf(key);
+  SDL_PushEvent(&e);
+}
+
+void PostLeftButtonEvent(bool down) {
+  SDL_Event e{};
+  e.type = down ? SDL_MOUSEBUTTONDOWN : SDL_MOUSEBUTTONUP;
+  e.button.button = SDL_BUTTON_LEFT;
+  e.button.state = down ? SDL_PRESSED : SDL_RELEASED;
+  SDL_PushEvent(&e);
+}
+
+void PostQuitEvent() {
+  SDL_Event e{};
+  e.type = SDL_QUIT;
+  SDL_PushEvent(&e);
+}
+
+void DiscardEvents() {
+  SDL_PumpEvents();
+  SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
 }
 
 }  // namespace tessarine::platform

@@ -6,6 +6,7 @@
 
 #include "platform/graphics.h"
 #include "platform/image.h"
+#include "platform/input.h"
 #include "result.h"
 
 namespace tessarine::platform {
@@ -29,5 +30,15 @@ class LoopGame {
 // platform fails (the error). Refreshes CurrentInput() before each tick and installs the window as
 // CurrentWindow() while it runs.
 MaybeError RunLoop(LoopGame& game, Graphics& graphics);
+
+// Queue events as the window system would deliver them to the loop (for tests and tools).
+// A key going down (down = true) or up.
+void PostKeyEvent(Key key, bool down);
+// The left mouse button going down or up.
+void PostLeftButtonEvent(bool down);
+// The window's close request.
+void PostQuitEvent();
+// Drops every queued event.
+void DiscardEvents();
 
 }  // namespace tessarine::platform
