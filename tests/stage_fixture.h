@@ -1,0 +1,69 @@
+// Small stages built in the test: a hand-made block map, plain images of the real sizes, no assets.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/image.h"
+#include "platform/picture.h"
+#include "scene_game.h"
+
+namespace tessarine::test {
+
+// A w x h picture, every pixel black with alpha `alpha`.
+inline platform::Picture MakePicture(int w, int h, std::uint8_t alpha = 0) {
+  platform::Picture p;
+  p.width = w;
+  p.height = h;
+  p.rgba.assign(static_cast<std::size_t>(w) * static_cast<std::size_t>(h) * 4, 0);
+  for (std::size_t i = 3; i < p.rgba.size(); i += 4) p.rgba[i] = alpha;
+  return p;
+}
+
+// Sets pixel (x, y) of `p` to white with alpha `alpha`.
+inline void SetPixel(platform::Picture& p, int x, int y, std::uint8_t alpha) {
+  const std::size_t i =
+      (static_cast<std::size_t>(y) * static_cast<std::size_t>(p.width) + static_cast<std::size_t>(x)) * 4;
+  p.rgba[i] = p.rgba[i + 1] = p.rgba[i + 2] = 255;
+  p.rgba[i + 3] = alpha;
+}
+
+// A block map of `cols` x `rows` cells, all `value`.
+inline BlockMap FilledMap(int cols, int rows, std::int64_t value = kCellEmpty) {
+  return BlockMap(static_cast<std::size_t>(rows), std::vector<std::int64_t>(static_cast<std::size_t>(cols), value));
+}
+
+// A screen in the state NewGameScene leaves it (waiting, four lives, paddle at 960) with `map` as its
+// block map over a 1920 x 1080 transparent foreground; images are blank at the real pieces' sizes.
+inline std::unique_ptr<GameScene> MakeStage(BlockMap map, std::int64_t ballSpeed = 9, std::string code = "01") {
+  auto s = std::make_unique<GameScene>();
+  s->bgImage = platform::Image::Blank(1920, 1080);
+  s->fgImage = platform::Image::Blank(1920, 1080);
+  s->ballImage = platform::Image::Blank(44, 44);
+  s->superBallImage = platform::Image::Blank(44, 44);
+  s->panelImage = platform::Image::Blank(240, 32);
+  s->panelHitImage = platform::Image::Blank(240, 32);
+  s->startButtonImage = platform::Image::Blank(840, 226);
+  s->lifeImage = platform::Image::Blank(60, 60);
+  s->blockRows = static_cast<std::int64_t>(map.size());
+  s->blockCols = map.empty() ? 0 : static_cast<std::int64_t>(map[0].size());
+  s->blockMap = std::move(map);
+  s->countBlockMap();
+  s->ballVX = ballSpeed;
+  s->ballVY = ballSpeed;
+  s->panelX = 960;
+  s->lives = 4;
+  s->gameCode = std::move(code);
+  s->ballSpeed = ballSpeed;
+  s->ballSpeedAdditional = 3;
+  return s;
+}
+
+// The cell value at (column, row).
+inline std::int64_t Cell(const GameScene& s, int column, int row) {
+  return s.blockMap[static_cast<std::size_t>(row)][static_cast<std::size_t>(column)];
+}
+
+}  // namespace tessarine::test
