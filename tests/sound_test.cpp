@@ -13,6 +13,7 @@
 #include <functional>
 #include <iterator>
 #include <optional>
+#include <ostream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -369,6 +370,8 @@ struct PlayerCase {
   Result<std::unique_ptr<platform::Player>> (platform::AudioContext::*make)(const platform::AudioStream&);
 };
 
+void PrintTo(const PlayerCase& c, std::ostream* os) { *os << c.what; }
+
 class PlayerTest : public SoundTest, public ::testing::WithParamInterface<PlayerCase> {};
 
 // Waits (bounded) until `player` has played out its stream.
@@ -402,7 +405,8 @@ TEST_P(PlayerTest, PlayIsIgnoredWhilePlayingAndAfterTheEndUntilRewound) {
   EXPECT_TRUE(player.IsPlaying());
   ASSERT_TRUE(WaitUntilPlayedOut(player));
 
-  const auto out = Collect(start, static_cast<int>(Written() - start));
+  // Played out means mixed; the last frames may not be in the file yet.
+  const auto out = Collect(start, static_cast<int>(Written() - start) + Frames(0.3));
   const auto runs = RampRuns(out);
   ASSERT_EQ(runs.size(), 2u);
   EXPECT_EQ(runs[0].length, Frames(1.0));
