@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <functional>
 #include <numbers>
 #include <string>
 #include <vector>
@@ -195,6 +196,47 @@ TEST(Image, SourceOverBlendsByTheSourceAlpha) {
     EXPECT_TRUE(Near(PixelAt(pixels, 2, 1, 0), c.want, 2))
         << Str(c.paint) << " over " << Str(c.ground) << " gave " << Str(PixelAt(pixels, 2, 1, 0));
     EXPECT_EQ(PixelAt(pixels, 2, 0, 0), c.ground) << "outside the drawn pixel";
+  }
+}
+
+TEST(Image, AnOpaquePictureThatGainsTransparencyBlendsAgain) {
+  // Opaque pictures are drawn by copying; once any of their pixels becomes see-through, blending must
+  // come back, whichever operation made the hole.
+  struct Case {
+    const char* name;
+    std::function<void(Image&)> makeHole;  // makes pixel (1, 0) of the 3 x 1 picture transparent
+  };
+  const Case cases[] = {
+      {"Clear of a sub-image",
+       [](Image& im) {
+         im.SubImage(Rect{1, 0, 2, 1}).Clear();
+       }},
+      {"Fill with a translucent colour",
+       [](Image& im) {
+         im.SubImage(Rect{1, 0, 2, 1}).Fill(Color{0, 0, 0, 0});
+       }},
+      {"WritePixels of a part",
+       [](Image& im) {
+         im.SubImage(Rect{1, 0, 2, 1}).WritePixels({0, 0, 0, 0});
+       }},
+      {"a copy onto it",
+       [](Image& im) {
+         Image hole = Image::Blank(1, 1);
+         DrawOptions op;
+         op.blend = Blend::Copy;
+         op.geoM.Translate(1, 0);
+         im.DrawImage(hole, op);
+       }},
+  };
+  for (const Case& c : cases) {
+    Image picture = Image::FromPicture(MakePicture(3, 1, [](int, int) { return Rgba{0, 0, 200, 255}; }));
+    c.makeHole(picture);
+    Image dst = Image::Blank(3, 1);
+    dst.Fill(Color{200, 0, 0, 255});
+    dst.DrawImage(picture);
+    const auto pixels = dst.ReadPixels();
+    EXPECT_EQ(PixelAt(pixels, 3, 0, 0), (Rgba{0, 0, 200, 255})) << c.name;
+    EXPECT_EQ(PixelAt(pixels, 3, 1, 0), (Rgba{200, 0, 0, 255})) << c.name << ": the ground shows through the hole";
   }
 }
 

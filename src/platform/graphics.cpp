@@ -24,7 +24,9 @@ std::string chooseRenderDriver() {
     return std::strcmp(env, "default") == 0 ? std::string() : std::string(env);
   }
 #ifdef _WIN32
-  return std::string();
+  // Direct3D 9 (SDL's first choice) drops the contents of render targets when the device resets, on
+  // a fullscreen switch for example; Direct3D 11 keeps them.
+  return "direct3d11";
 #else
   return "software";
 #endif
@@ -91,6 +93,11 @@ Result<std::unique_ptr<Graphics>> Graphics::Create(const Options& options) {
   impl->renderer.reset(
       SDL_CreateRenderer(impl->window.get(), -1, SDL_RENDERER_TARGETTEXTURE | SDL_RENDERER_PRESENTVSYNC));
   if (!impl->renderer) {
+    impl->renderer.reset(SDL_CreateRenderer(impl->window.get(), -1, SDL_RENDERER_TARGETTEXTURE));
+  }
+  if (!impl->renderer && !driver.empty()) {
+    // The preferred driver is missing here: take whatever SDL offers.
+    SDL_ResetHint(SDL_HINT_RENDER_DRIVER);
     impl->renderer.reset(SDL_CreateRenderer(impl->window.get(), -1, SDL_RENDERER_TARGETTEXTURE));
   }
   if (!impl->renderer) {

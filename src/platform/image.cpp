@@ -84,12 +84,23 @@ std::shared_ptr<detail::Surface> newSurface(int width, int height) {
   return surface;
 }
 
-// Straight RGBA bytes to native ARGB8888 words.
-void rgbaToArgb(const std::uint8_t* src, std::size_t pixels, Uint32* dst) {
+// Straight RGBA bytes to native ARGB8888 words; returns whether every pixel is opaque.
+bool rgbaToArgb(const std::uint8_t* src, std::size_t pixels, Uint32* dst) {
+  std::uint8_t alphaAnd = 255;
   for (std::size_t i = 0; i < pixels; ++i) {
     const std::uint8_t* p = src + i * 4;
+    alphaAnd &= p[3];
     dst[i] = (Uint32{p[3]} << 24) | (Uint32{p[0]} << 16) | (Uint32{p[1]} << 8) | Uint32{p[2]};
   }
+  return alphaAnd == 255;
+}
+
+// Pixels converted per texture update: a small reused buffer instead of a second full-size copy of
+// the picture, whose fresh pages would cost more than the conversion.
+constexpr std::size_t kUploadChunkPixels = 64 * 1024;
+
+bool coversSurface(const Rect& r, const detail::Surface& s) {
+  return r.left == 0 && r.top == 0 && r.right == s.width && r.bottom == s.height;
 }
 
 // Angles this close to a whole degree count as that degree (keeps 90-degree turns exact).
@@ -129,6 +140,7 @@ void Image::Fill(Color color) {
   SDL_SetRenderDrawColor(r, color.r, color.g, color.b, color.a);
   const SDL_Rect dst = toSdl(rect_);
   SDL_RenderFillRect(r, &dst);
+  surface_->opaque = color.a == 255 && (surface_->opaque || coversSurface(rect_, *surface_));
 }
 
 void Image::DrawImage(const Image& src, const DrawOptions& op) {
@@ -145,6 +157,10 @@ void Image::DrawImage(const Image& src, const DrawOptions& op) {
   }
 
   SDL_Texture* texture = src.surface_->texture;
+  const bool srcOpaque = src.surface_->opaque;
+  // Whatever is drawn, the destination stays opaque only if an opaque source covers it unturned.
+  const bool wasOpaque = surface_->opaque;
+  surface_->opaque = false;
   SDL_SetTextureBlendMode(texture, op.blend == Blend::Copy ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
   SDL_SetTextureScaleMode(texture, op.filter == Filter::Linear ? SDL_ScaleModeLinear : SDL_ScaleModeNearest);
   targetTexture(r, surface_->texture, rect_);
@@ -165,6 +181,9 @@ void Image::DrawImage(const Image& src, const DrawOptions& op) {
     double degrees = std::atan2(m.c, m.a) * 180.0 / std::numbers::pi;
     if (std::abs(degrees - std::round(degrees)) < kAngleSnapDegrees) degrees = std::round(degrees);
     if (degrees == 0.0 && sy > 0) {
+      // An unturned opaque source blends exactly like a copy, and a copy is several times cheaper.
+      if (srcOpaque) SDL_SetTextureBlendMode(texture, SDL_BLENDMODE_NONE);
+      surface_->opaque = wasOpaque && srcOpaque;
       const SDL_FRect dst{static_cast<float>(m.tx), static_cast<float>(m.ty), static_cast<float>(sx * w),
                           static_cast<float>(sy * h)};
       SDL_RenderCopyF(r, texture, &srcRect, &dst);
@@ -203,10 +222,19 @@ void Image::DrawImage(const Image& src, const DrawOptions& op) {
 void Image::WritePixels(const std::vector<std::uint8_t>& rgba) {
   const std::size_t pixels = static_cast<std::size_t>(Width()) * static_cast<std::size_t>(Height());
   if (!surface_ || pixels == 0 || rgba.size() < pixels * 4) return;
-  std::vector<Uint32> argb(pixels);
-  rgbaToArgb(rgba.data(), pixels, argb.data());
-  const SDL_Rect dst = toSdl(rect_);
-  SDL_UpdateTexture(surface_->texture, &dst, argb.data(), Width() * 4);
+  static std::vector<Uint32> chunk;
+  const int rowsPerChunk = std::max(1, static_cast<int>(kUploadChunkPixels / static_cast<std::size_t>(Width())));
+  chunk.resize(static_cast<std::size_t>(rowsPerChunk) * static_cast<std::size_t>(Width()));
+  bool allOpaque = true;
+  for (int row = 0; row < Height(); row += rowsPerChunk) {
+    const int rows = std::min(rowsPerChunk, Height() - row);
+    const std::size_t count = static_cast<std::size_t>(rows) * static_cast<std::size_t>(Width());
+    allOpaque &= rgbaToArgb(rgba.data() + static_cast<std::size_t>(row) * static_cast<std::size_t>(Width()) * 4, count,
+                            chunk.data());
+    const SDL_Rect dst{rect_.left, rect_.top + row, Width(), rows};
+    SDL_UpdateTexture(surface_->texture, &dst, chunk.data(), Width() * 4);
+  }
+  surface_->opaque = allOpaque && (surface_->opaque || coversSurface(rect_, *surface_));
 }
 
 std::vector<std::uint8_t> Image::ReadPixels() const {

@@ -68,6 +68,9 @@ struct Surface {
   SDL_Texture* texture;
   int width;
   int height;
+  // Every pixel has alpha 255, so blending equals copying (a much cheaper blit). Kept conservatively:
+  // false whenever an operation might have left a pixel less than opaque.
+  bool opaque = false;
 };
 
 }  // namespace detail
