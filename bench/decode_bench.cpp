@@ -143,10 +143,13 @@ void benchDecode(const std::vector<Sample>& samples, int runs) {
 void benchUpload(const std::vector<Sample>& samples, int runs) {
   SDL_Renderer* renderer = Graphics::Current()->impl().renderer.get();
   std::printf("\n== Decoding + texture upload (median of %d, ms)\n", runs);
-  std::printf("%-44s %9s %22s\n", "picture", "ours", "IMG_Load_RW+FromSurface");
+  std::printf("%-44s %9s %12s %24s\n", "picture", "ours", "(decoding)", "IMG_Load_RW+FromSurface");
   for (const Sample& s : samples) {
+    double decodeOnly = 0;
     const double ours = medianMs(runs, [&] {
+      const auto start = std::chrono::steady_clock::now();
       auto p = DecodePicture(s.bytes);
+      decodeOnly += msSince(start);
       if (p) Image image = Image::FromPicture(p.value());
     });
     double sdl = -1;
@@ -159,7 +162,7 @@ void benchUpload(const std::vector<Sample>& samples, int runs) {
         SDL_FreeSurface(surface);
       });
     }
-    std::printf("%-44s %9.1f %22.1f\n", s.name.c_str(), ours, sdl);
+    std::printf("%-44s %9.1f %12.1f %24.1f\n", s.name.c_str(), ours, decodeOnly / runs, sdl);
   }
 }
 
@@ -249,6 +252,10 @@ int main(int argc, char** argv) {
   const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 15;
   const int frames = argc > 2 ? std::max(1, std::atoi(argv[2])) : 120;
   IMG_Init(IMG_INIT_JPG | IMG_INIT_PNG);
+  // The game tunes the allocator when it opens its window; BENCH_UNTUNED=1 shows the figures without.
+  const bool untuned = std::getenv("BENCH_UNTUNED") != nullptr;
+  if (!untuned) tessarine::platform::TuneAllocatorForLargePictures();
+  std::printf("Allocator %s for large pictures.\n", untuned ? "NOT tuned (glibc defaults)" : "tuned");
 
   std::printf("Generating the pictures...\n");
   const Picture back = busyPicture(false);

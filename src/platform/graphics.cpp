@@ -2,10 +2,13 @@
 
 #include <SDL.h>
 
-#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <string>
+
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 
 #include "platform/loop_logic.h"
 #include "platform/sdl_util.h"
@@ -46,6 +49,15 @@ bool SdlGameWindow::IsMaximized() const {
 
 void SdlGameWindow::Restore() { SDL_RestoreWindow(window_); }
 
+void TuneAllocatorForLargePictures() {
+#if defined(__GLIBC__)
+  // Blocks up to 64 MB come from the heap instead of fresh mappings, and the heap keeps up to 512 MB
+  // of freed space: a 1920 x 1080 picture's buffers are then recycled from one screen to the next.
+  mallopt(M_MMAP_THRESHOLD, 64 << 20);
+  mallopt(M_TRIM_THRESHOLD, 512 << 20);
+#endif
+}
+
 SDL_Renderer* CurrentRenderer() { return gCurrent != nullptr ? gCurrent->impl().renderer.get() : nullptr; }
 
 Graphics* Graphics::Current() { return gCurrent; }
@@ -66,6 +78,7 @@ Graphics::~Graphics() {
 Result<std::unique_ptr<Graphics>> Graphics::Create(const Options& options) {
   if (gCurrent != nullptr) return Error("graphics: a window is already open");
   if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) return SdlError("SDL_Init");
+  TuneAllocatorForLargePictures();
 
   // A borderless fullscreen window stays when another window takes the focus.
   SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");

@@ -75,6 +75,11 @@ struct Surface {
 
 }  // namespace detail
 
+// Keeps freed picture-sized blocks in the heap for reuse (glibc only; elsewhere nothing). Each screen
+// change decodes and uploads several 8 MB pictures; fresh pages for each cost far more than decoding
+// where page faults are slow. Graphics::Create calls it.
+void TuneAllocatorForLargePictures();
+
 // The renderer of the live Graphics, or nullptr.
 SDL_Renderer* CurrentRenderer();
 
