@@ -55,20 +55,20 @@ e2e_start_game() {
   sleep 0.5
 }
 
-# Waits (up to $1 seconds, default 20) for the game to exit; prints its exit status.
+# Waits (up to $1 seconds, default 20) for the game to exit; sets E2E_STATUS to its exit status, or
+# to "timeout" (the game is then killed). Call it directly, not in $(...): only this shell can wait.
 e2e_wait_exit() {
   local limit=${1:-20} i
+  E2E_STATUS=timeout
   for i in $(seq 1 $((limit * 10))); do
     if ! kill -0 "$GAME_PID" 2>/dev/null; then
-      wait "$GAME_PID"
-      echo $?
+      wait "$GAME_PID" && E2E_STATUS=0 || E2E_STATUS=$?
       return 0
     fi
     sleep 0.1
   done
   kill -9 "$GAME_PID" 2>/dev/null
-  wait "$GAME_PID" 2>/dev/null
-  echo timeout
+  wait "$GAME_PID" 2>/dev/null || true
 }
 
 # Prints "WIDTH HEIGHT" of the game window.

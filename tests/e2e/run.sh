@@ -7,6 +7,8 @@ FILTER=${2:-}
 HERE=$(cd "$(dirname "$0")" && pwd)
 E2E_TMP=$(mktemp -d /tmp/tessarine-e2e.XXXXXX)
 export GAME_BIN E2E_TMP DISPLAY
+# Leaks inside the system libraries SDL loads are not ours (see tests/support/lsan.supp).
+export LSAN_OPTIONS="${LSAN_OPTIONS:-suppressions=$HERE/../support/lsan.supp:print_suppressions=0}"
 # shellcheck source=lib.sh
 source "$HERE/lib.sh"
 
@@ -20,9 +22,9 @@ for case_file in "$HERE"/cases/*.sh; do
   name=$(basename "$case_file" .sh)
   [[ -n "$FILTER" && "$name" != *"$FILTER"* ]] && continue
   echo "=== $name"
-  bash -c 'set -euo pipefail
+  bash ${E2E_TRACE:+-x} -c 'set -euo pipefail
     source "$1"
-    trap '"'"'[[ -n "${GAME_PID:-}" ]] && kill -9 "$GAME_PID" 2>/dev/null; true'"'"' EXIT
+    trap '"'"'[[ -n "${GAME_PID:-}" ]] && kill -9 "$GAME_PID" 2>/dev/null || true'"'"' EXIT
     source "$2"' e2e-case "$HERE/lib.sh" "$case_file"
   rc=$?
   if [[ $rc -eq 0 ]]; then

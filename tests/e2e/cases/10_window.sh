@@ -15,5 +15,5 @@ read -r w h < <(e2e_window_size)
 [[ "$w $h" == "960 540" ]] || e2e_fail "after Escape the window is ${w}x${h}, expected 960x540"
 
 e2e_key ctrl+w
-status=$(e2e_wait_exit 20)
-[[ "$status" == 0 ]] || e2e_fail "Control+W: exit status $status, expected 0"
+e2e_wait_exit 20
+[[ "$E2E_STATUS" == 0 ]] || e2e_fail "Control+W: exit status $E2E_STATUS, expected 0"
