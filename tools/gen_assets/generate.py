@@ -123,7 +123,7 @@ def banner(w, h, text, sub, rng, face, text_col, size, sub_size=44):
 
 def fg_scene(code, rng):
     if code == "01":
-        return scenes.flower_field(rng, sky=("#ffc9a8", "#ffe9d0"), sun=(420, 200), sunflowers=6)
+        return scenes.flower_field(rng, sky=("#5fb8f0", "#c8ecff"), sun=(420, 200), sunflowers=6)
     if code == "02":
         return scenes.underwater(rng, fish=16)
     if code == "03":
@@ -237,6 +237,10 @@ def fg_alpha(code, rng):
     return a
 
 
+FRAME_GILT = {"01": (226, 186, 92), "02": (120, 220, 230), "03": (200, 210, 240), "04": (240, 200, 90),
+              "05": (230, 150, 60), "06": (220, 190, 255)}
+
+
 def make_foreground(code, rng):
     c = fg_scene(code, rng)
     seed = 100 + int(code)
@@ -244,8 +248,13 @@ def make_foreground(code, rng):
                                grout_color=np.array([28, 24, 22], dtype=np.float32))
     painted = fg_alpha(code, rng)
     opaque = mosaic_alpha(painted, labels, edge, 2.2, keep=0.5)
-    # Thin lead outline on the cut edge, so the picture reads as a panel.
+    # A frame of lead and gilt along every cut edge, so each opening reads as a window in the panel.
     rgb = np.rint(rgb)
+    near = ui.blur((~opaque).astype(np.float32), 7)
+    gilt = opaque & (near > 0.015)
+    lead = opaque & (near > 0.09)
+    rgb[gilt] = np.array(FRAME_GILT[code], dtype=np.float32)
+    rgb[lead] = np.array([34, 26, 22], dtype=np.float32)
     alpha = np.where(opaque, 255, 0).astype(np.float32)
     if code == "01":
         x0, y0, x1, y1 = INSET
@@ -419,10 +428,10 @@ def collage(pictures):
 
 
 def win_picture(code, bg_rgb, rng):
-    img = bg_rgb * 0.8 + 40
     glow = Canvas(W, HGT)
-    glow.glow(960, 420, 700, H("#fff4c8"), 0.9)
-    img = img * 0.7 + glow.rgb() * 0.3 + 20
+    glow.glow(960, 450, 520, H("#fff4c8"), 1.0)
+    g = glow.px[..., :1] / 255.0
+    img = bg_rgb * (1 - 0.35 * g) + H("#fff4c8") * 0.35 * g
     b = banner(1200, 300, "STAGE CLEAR!", f"Stage {code} \u2014 {STAGE_NAMES[code]}: the picture is yours",
                np.random.default_rng(60 + int(code)), ("#7a1020", "#3a0810"), ui.vertical_gold(300, 1200), 120,
                sub_size=38)
@@ -529,32 +538,23 @@ def shared_buttons(thumbs):
 
 def title_frames():
     w, h = 1200, 320
-    mask = ui.text_mask(w, h, "Tessarine", 232, serif=True, xy=(w / 2, h / 2 + 6))
-    rng = np.random.default_rng(5)
-    unlit = ui.tile_letters(mask, 12, 2, ui.STONE, rng)
-    shadow = ui.rgba(w, h)
-    shadow[..., :3] = H("#0c0a14")
-    shadow[..., 3] = np.clip(ui.blur(mask, 6) * 1.4, 0, 1) * 200
-    f0 = ui.over(shadow, unlit)
-
-    def lit_col(tx, ty, r):
-        t = tx / w
-        jewel = ui.JEWELS[int((tx // 12 + ty // 12 * 3) % len(ui.JEWELS))]
-        gold = ui.GOLD[int(r.integers(3))]
-        return gold if (ty // 12 + tx // 12) % 5 else jewel
-
-    lit = ui.tile_letters(mask, 12, 2, lit_col, np.random.default_rng(5))
-    halo = ui.glow_layer(mask, 22, H("#ffe9a0"), 0.8)
-    f1 = ui.over(ui.over(shadow, halo), lit)
+    xy = (w / 2, h / 2 + 4)
+    f0 = ui.lettering(w, h, "Tessarine", 204, ui.STONE, np.random.default_rng(5), tile=11, gap=2,
+                      base=H("#4a4e5a"), outline=H("#0c0a14"), stroke=7, xy=xy,
+                      glow=(10, H("#000000"), 0.6))
+    gold_jewel = lambda tx, ty, r: ui.JEWELS[int(r.integers(len(ui.JEWELS)))] if r.random() < 0.18 else \
+        ui.GOLD[int(r.integers(3))]
+    f1 = ui.lettering(w, h, "Tessarine", 204, gold_jewel, np.random.default_rng(5), tile=11, gap=2,
+                      base=H("#8a5a10"), outline=H("#1a0c04"), stroke=7, xy=xy, glow=(14, H("#ffe9a0"), 0.55))
     return np.concatenate([f0, f1], axis=1)
 
 
 def album_title():
     w, h = 800, 207
     p = ui.plaque(w, h, np.random.default_rng(12), face=("#3a1f4a", "#1a0c2a"), tile=12, gap=2, radius=30)
-    mask = ui.text_mask(w, h, "Album", 120, serif=True, xy=(w / 2, h / 2 - 14))
-    p = ui.over(p, ui.glow_layer(mask, 10, H("#ffd45a"), 0.5))
-    p = ui.over(p, ui.tile_letters(mask, 8, 1, ui.GOLD + [ui.JEWELS[0], ui.JEWELS[1]], np.random.default_rng(13)))
+    gold = lambda tx, ty, r: ui.GOLD[int(r.integers(3))]
+    p = ui.over(p, ui.lettering(w, h, "Album", 116, gold, np.random.default_rng(13), tile=8, gap=2,
+                                base=H("#8a5a10"), stroke=5, xy=(w / 2, h / 2 - 16), glow=(12, H("#ffd45a"), 0.5)))
     p = ui.over(p, ui.centered_text(w, h, "pictures you have set free", 30, H("#f0e6ff"), serif=False, stroke=2,
                                     dy=62))
     return p
@@ -657,9 +657,11 @@ def pieces():
 
 def root_pictures():
     rng = np.random.default_rng(3)
-    c = scenes.rose_window(rng, palette=("#1d3a8a", "#c8202f", "#f2b705", "#1f8a5a", "#7b2d8e", "#e8e0c8"),
-                           cx=960, cy=620, rings=12, petals=24, bg=("#140c24", "#2a1638"))
-    c.px = c.px * 0.72 + 8
+    c = scenes.rose_window(rng, palette=("#1d3a8a", "#7b2d8e", "#c8202f", "#1f8a5a", "#f2b705", "#2a5ab0"),
+                           cx=960, cy=560, rings=12, petals=16, bg=("#0c0818", "#1c1030"), rmax=900)
+    glow = Canvas(W, HGT)
+    glow.glow(960, 170, 520, H("#ffffff"), 1.0)
+    c.px = c.px * (0.26 + 0.22 * glow.px[..., :1] / 255.0) + np.array([6, 4, 16], dtype=np.float32)
     save_jpeg("title_back_image.jpg", jewel_mosaic(c, 11, cell=24))
     a = scenes.mountains(np.random.default_rng(4), sky=("#1a1030", "#5a3a7a", "#e0a0b0"), moon=(1600, 200),
                          stars=120, lake=True)
@@ -696,32 +698,37 @@ BITRATE = 112
 
 # Root notes (MIDI) and modes per stage; one mood each.
 SONGS = {
-    "title": dict(bpm=118, root=50, scale=music.MAJOR, prog=[0, 4, 5, 3, 0, 4, 3, 4], lead="bell", loop=True,
-                  sections=[("i", 4), ("A", 16), ("B", 16), ("A", 16), ("o", 8)], warmth=1.2,
+    "title": dict(bpm=126, root=50, scale=music.MAJOR, prog=[0, 4, 5, 3, 0, 4, 3, 4], lead="bell", loop=True,
+                  sections=[("i", 8), ("A", 16), ("B", 16), ("A", 16), ("o", 8)], warmth=1.2,
                   feat={"i": {"pad": 1, "arp": 0.8}, "A": {"pad": 1, "arp": 1, "bass": 1, "lead": 1, "drums": 0.6,
                                                             "pattern": "soft"},
                         "B": {"pad": 1, "arp": 1, "bass": 1, "lead": 1, "drums": 0.8, "pattern": "four"},
                         "o": {"pad": 1, "arp": 0.8, "bass": 0.8}}),
-    "album": dict(bpm=84, root=53, scale=music.MAJOR, prog=[0, 5, 3, 4, 0, 2, 3, 4], lead="bell", loop=True,
-                  sections=[("i", 4), ("A", 8), ("B", 8), ("A", 8), ("o", 8)], arp_step=1.0, warmth=2.0,
+    "album": dict(bpm=75, root=53, scale=music.MAJOR, prog=[0, 5, 3, 4, 0, 2, 3, 4], lead="bell", loop=True,
+                  sections=[("i", 4), ("A", 8), ("B", 8), ("A", 8), ("o", 4)], arp_step=1.0, warmth=2.0,
                   arp_order=[0, 1, 2, 3], bass_pat=[(0, 2, 0), (2, 2, 2)],
                   feat={"i": {"pad": 1}, "A": {"pad": 1, "lead": 0.8, "arp": 0.8, "bass": 0.7},
                         "B": {"pad": 1, "lead": 0.8, "arp": 1, "bass": 0.8, "drums": 0.4, "pattern": "soft"},
                         "o": {"pad": 1, "arp": 0.7}}),
 }
+OCTAVES = [(0, 0.5, 0), (0.5, 0.5, 3), (1, 0.5, 0), (1.5, 0.5, 3), (2, 0.5, 0), (2.5, 0.5, 3), (3, 0.5, 2),
+           (3.5, 0.5, 3)]
 STAGE_SONGS = {
-    "01": dict(bpm=132, root=52, scale=music.MAJOR, prog=[0, 3, 4, 0, 5, 3, 1, 4], drums="four", bars=(4, 16, 16,
-                                                                                                     16, 16)),
-    "02": dict(bpm=140, root=50, scale=music.DORIAN, prog=[0, 0, 6, 3, 0, 0, 6, 4], drums="break", bars=(4, 16, 16,
-                                                                                                       24, 16)),
-    "03": dict(bpm=126, root=45, scale=music.MINOR, prog=[0, 5, 2, 6, 0, 5, 3, 4], drums="rock", bars=(4, 16, 16,
-                                                                                                     16, 12)),
-    "04": dict(bpm=150, root=55, scale=music.MIXO, prog=[0, 6, 3, 0, 0, 6, 4, 4], drums="four", bars=(4, 16, 24,
-                                                                                                    24, 16)),
-    "05": dict(bpm=136, root=48, scale=music.MINOR, prog=[5, 6, 0, 0, 5, 6, 4, 4], drums="gallop", bars=(4, 16, 16,
-                                                                                                       24, 12)),
-    "06": dict(bpm=160, root=46, scale=music.MINOR, prog=[0, 5, 6, 4, 0, 5, 3, 4], drums="gallop", bars=(8, 16, 24,
-                                                                                                       24, 20)),
+    # Every piece is a whole number of 8-bar cycles, so its last bar is the turnaround into its first.
+    "01": dict(bpm=132, root=52, scale=music.MAJOR, prog=[0, 3, 4, 0, 5, 3, 1, 4], drums="four",
+               bars=(8, 16, 16, 16, 16), bass_pat=OCTAVES),
+    "02": dict(bpm=140, root=50, scale=music.DORIAN, prog=[0, 0, 6, 3, 0, 0, 6, 4], drums="break",
+               bars=(8, 16, 16, 24, 16)),
+    "03": dict(bpm=126, root=45, scale=music.MINOR, prog=[0, 5, 2, 6, 0, 5, 3, 4], drums="rock",
+               bars=(8, 16, 16, 16, 8), bass_pat=[(0, 0.75, 0), (0.75, 0.75, 0), (1.5, 0.5, 3), (2, 0.75, 0),
+                                                  (2.75, 0.75, 2), (3.5, 0.5, 1)]),
+    "04": dict(bpm=150, root=55, scale=music.MIXO, prog=[0, 6, 3, 0, 0, 6, 4, 4], drums="four",
+               bars=(8, 16, 24, 24, 16), bass_pat=OCTAVES),
+    "05": dict(bpm=136, root=48, scale=music.MINOR, prog=[5, 6, 0, 0, 5, 6, 4, 4], drums="gallop",
+               bars=(8, 16, 16, 24, 8)),
+    "06": dict(bpm=160, root=46, scale=music.MINOR, prog=[0, 5, 6, 4, 0, 5, 3, 4], drums="gallop",
+               bars=(8, 16, 24, 24, 16), bass_pat=[(0, 0.5, 0), (0.5, 0.5, 0), (1, 0.5, 3), (1.5, 0.5, 0),
+                                                   (2, 0.5, 0), (2.5, 0.5, 2), (3, 0.5, 3), (3.5, 0.5, 1)]),
 }
 
 
@@ -732,11 +739,12 @@ def stage_song(code):
                 lead="lead" if code not in ("02", "05") else "pluck", swing=0.15 if code == "02" else 0.0,
                 drive=1.5 if code in ("03", "06") else 1.0, arp_step=0.25 if code in ("04", "06") else 0.5,
                 sections=[("i", i), ("A", a), ("B", b), ("A2", a2), ("C", c)], motif_of={"A2": "A"},
-                feat={"i": {"pad": 0.8, "arp": 1, "drums": 0.5, "pattern": "half"},
+                bass_pat=s.get("bass_pat", [(0, 1.5, 0), (1.5, 0.5, 0), (2, 1, 2), (3, 1, 1)]),
+                feat={"i": {"pad": 1, "arp": 1.3, "bass": 0.6, "drums": 0.7, "pattern": "half"},
                       "A": {"pad": 0.7, "arp": 0.8, "bass": 1, "lead": 1, "drums": 1},
                       "B": {"pad": 1, "arp": 1, "bass": 1, "lead": 0.9, "drums": 0.9, "pattern": "half"},
                       "A2": {"pad": 0.7, "arp": 1, "bass": 1, "lead": 1, "drums": 1},
-                      "C": {"pad": 1, "arp": 1.1, "bass": 1, "drums": 1.1}})
+                      "C": {"pad": 1, "arp": 1.1, "bass": 1, "lead": 0.75, "drums": 1.1}})
     return spec
 
 

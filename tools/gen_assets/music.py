@@ -127,7 +127,7 @@ def drum_hat(open_=False):
     n = int((0.25 if open_ else 0.06) * SR)
     t = t_axis(n)
     x = _hp(_hp(_noise(n, 3 if open_ else 4), 0.95), 0.95)
-    return (0.35 * x * np.exp(-t * (12 if open_ else 70))).astype(np.float32)
+    return (0.35 * x * np.exp(-t * (22 if open_ else 80))).astype(np.float32)
 
 
 def drum_clap():
@@ -299,7 +299,10 @@ def compose(spec, seed):
                         gain=0.22 * feats.get("pad", 1.0), pan=-0.2)
             # Bass
             if "bass" in feats:
-                bn = chord_notes(root, scale, deg, octave=-2, size=3)
+                bn = chord_notes(root, scale, deg, octave=-1, size=3)
+                # Keep the bass between C2 and B2 whatever the key, so it is felt on small speakers too.
+                shift = 36 + (bn[0] - 36) % 12 - bn[0]
+                bn = [m + shift for m in bn] + [bn[0] + shift + 12]
                 pattern = spec.get("bass_pat", [(0, 1.5, 0), (1.5, 0.5, 0), (2, 1, 2), (3, 1, 1)])
                 for bb, ln, ci in pattern:
                     mix.add(inst_bass(hz(bn[ci]), ln * beat * 0.9, spec.get("drive", 1.0)), t0 + bb * beat,
@@ -324,7 +327,7 @@ def compose(spec, seed):
                     for s, ch in enumerate(line):
                         if ch == "x":
                             swing = spec.get("swing", 0.0) * beat / 4 if s % 2 else 0
-                            g = {"k": 0.75, "s": 0.45, "h": 0.22, "o": 0.18, "c": 0.35}[voice] * dg
+                            g = {"k": 0.75, "s": 0.45, "h": 0.14, "o": 0.1, "c": 0.35}[voice] * dg
                             pan = {"k": 0, "s": 0.05, "h": 0.35, "o": -0.3, "c": -0.1}[voice]
                             mix.add(k[voice], t0 + s * beat / 4 + swing, gain=g, pan=pan)
                 if b == nbars - 1 and nbars >= 4:

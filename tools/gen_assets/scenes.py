@@ -254,22 +254,36 @@ def galaxy(rng, base=("#05030f", "#1b0f3a"), arms=("#8a6bff", "#ff7ad9", "#6be3f
 
 
 def rose_window(rng, palette=("#1d3a8a", "#c8202f", "#f2b705", "#1f8a5a", "#7b2d8e", "#e8e0c8"), cx=960, cy=540,
-                rings=9, petals=12, bg=("#2a1a12", "#4a2e1c")):
+                rings=9, petals=12, bg=("#2a1a12", "#4a2e1c"), rmax=620):
+    """A cathedral rose window: rings of petals, each ring in two alternating colours, lead between them."""
     c = Canvas(W, HH)
     c.vgrad([(0, H(bg[0])), (1, H(bg[1]))], 0, HH)
     a = np.arctan2(c.ys - cy, c.xs - cx)
     d = np.sqrt((c.xs - cx) ** 2 + (c.ys - cy) ** 2)
-    rmax = 620
-    ring = np.floor(d / (rmax / rings)).astype(int)
-    petal = np.floor(((a + math.pi) / (2 * math.pi)) * petals * (1 + ring // 3)).astype(int)
-    idx = (ring * 3 + petal) % len(palette)
     pal = np.array([H(p) for p in palette])
-    col = pal[idx]
-    wave = np.sin(a * petals) * 30
-    inside = (d + wave < rmax).astype(np.float32)
-    c.fill(inside, col)
-    c.fill(((np.abs(np.sin(a * petals / 2)) < 0.04) & (d < rmax)).astype(np.float32), H("#221510"), 0.8)
-    c.disc(cx, cy, 70, H("#f6d365"))
+    ring_w = rmax / rings
+    ring = np.floor(d / ring_w).astype(int)
+    # Petal count doubles every third ring, like the tracery of a real window.
+    count = petals * (2 ** (ring // 3))
+    sector = (a + math.pi) / (2 * math.pi) * count
+    petal = np.floor(sector).astype(int)
+    frac = sector - petal
+    # Petal shape: a pointed arch in each sector, background colour between petals.
+    local = (d - ring * ring_w) / ring_w
+    inside_petal = np.abs(frac - 0.5) * 2 < (1.0 - local * 0.55)
+    idx_a = (ring * 2) % len(pal)
+    idx_b = (ring * 2 + 1 + (petal % 2)) % len(pal)
+    col = np.where(inside_petal[..., None], pal[idx_a], pal[idx_b])
+    shade = (0.8 + 0.35 * (1 - np.abs(frac - 0.5) * 2))[..., None]
+    col = col * shade
+    outline = (d + 18 * np.cos(a * petals)) < rmax
+    c.fill(outline.astype(np.float32), col)
+    lead = ((np.abs(local - 0.0) < 0.04) | (np.abs(frac - 0.0) < 0.02 * (1 + ring // 3))) & outline
+    c.fill(lead.astype(np.float32), H("#1a120c"), 0.85)
+    c.ring(cx, cy, rmax - 6, rmax + 22, H("#2a1c12"))
+    c.ring(cx, cy, rmax + 22, rmax + 34, H("#d8b060"))
+    c.disc(cx, cy, ring_w * 0.9, H("#f6d365"))
+    c.disc(cx, cy, ring_w * 0.45, H("#c8202f"))
     c.noise_tint(rng, 6)
     return c
 

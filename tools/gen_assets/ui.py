@@ -155,3 +155,25 @@ def paddle(w, h, colors, rng, glow=False):
     tiles = tile_letters(inner, 13, 2, colors, rng, threshold=0.5, offset=(5, 6))
     out = over(out, tiles)
     return out
+
+
+def lettering(w, h, s, size, colors, rng, tile=10, gap=2, base=H("#c89a3a"), outline=H("#1a1008"), stroke=6,
+              xy=None, serif=True, glow=None):
+    """Readable tessera lettering: a solid letter shape with a dark outline, covered by small square tiles
+    whose joints show the letter's base colour."""
+    m = text_mask(w, h, s, size, serif, xy=xy)
+    ms = text_mask(w, h, s, size, serif, xy=xy, stroke=stroke)
+    out = rgba(w, h)
+    if glow is not None:
+        out = over(out, glow_layer(ms, glow[0], glow[1], glow[2]))
+    edge = rgba(w, h)
+    edge[..., :3] = outline
+    edge[..., 3] = ms * 255
+    out = over(out, edge)
+    fill = rgba(w, h)
+    fill[..., :3] = base
+    fill[..., 3] = m * 255
+    out = over(out, fill)
+    tiles = tile_letters(m, tile, gap, colors, rng, threshold=0.3)
+    tiles[..., 3] *= m
+    return over(out, tiles)
