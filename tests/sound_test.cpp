@@ -301,6 +301,18 @@ TEST_F(SoundTest, TwoEffectsInOneTickSoundTogetherInFullOverTheMusic) {
   EXPECT_GE(both, Frames(0.5) - 2048);
 }
 
+// More effects than the mixer's default eight channels: each has a channel of its own, none is dropped.
+TEST_F(SoundTest, ManyEffectsAtOnceAllSound) {
+  constexpr int kEffects = 12;
+  for (int k = 0; k < kEffects; ++k) {
+    assetsFS.OverrideForTest("assets/test/bit" + std::to_string(k) + ".wav",
+                             Constant(static_cast<std::int16_t>(1 << k), 0, 1.0));
+  }
+  const std::size_t start = Written();
+  for (int k = 0; k < kEffects; ++k) ASSERT_FALSE(PlaySoundEffect("assets/test/bit" + std::to_string(k) + ".wav", 1.0));
+  EXPECT_TRUE(WaitFor(start, [](const Frame& f) { return f.left == (1 << kEffects) - 1; }));
+}
+
 struct EffectFailureCase {
   const char* path;
   std::optional<Bytes> bytesAtFirst;  // nullopt: missing

@@ -81,6 +81,7 @@ class AudioContext {
   // Sounding players stop (and count as played out); every player stays usable.
   void SwitchToSilentOutput(const std::string& reason);
 
+  // The mixer's bookkeeping (audio.cpp): driver, device, effect channels, open players.
   struct Impl;
 
  private:
