@@ -209,13 +209,44 @@ void GameScene::eraseBlockCell(std::int64_t column, std::int64_t row) {
   const int left = static_cast<int>(column * kBlockSize);
   const int top = static_cast<int>(row * kBlockSize);
   const int size = static_cast<int>(kBlockSize);
-  fgImage.SubImage(platform::Rect{left, top, left + size, top + size}).Clear();
+  const platform::Rect cell{left, top, left + size, top + size};
+  fgImage.SubImage(cell).Clear();
+  if (!composed_.IsEmpty()) {
+    // The cell of the composition is now the background alone, as on a cleared screen.
+    platform::Image part = composed_.SubImage(cell);
+    part.Clear();
+    part.DrawImage(bgImage.SubImage(cell));
+  }
+}
+
+void GameScene::drawComposedLayers(platform::Image& screen) {
+  if (composed_.IsEmpty()) {
+    composed_ = platform::Image::Blank(static_cast<int>(kScreenWidth), static_cast<int>(kScreenHeight));
+    drawAt(composed_, bgImage, 0, 0);
+    drawAt(composed_, fgImage, 0, 0);
+  }
+  platform::DrawOptions copy;
+  copy.blend = platform::Blend::Copy;
+  screen.DrawImage(composed_, copy);
 }
 
 void GameScene::Draw(platform::Image& screen) {
-  drawAt(screen, bgImage, 0, 0);
-  if (animeSprite && animePlaying) animeSprite->Draw(screen);
-  drawAt(screen, fgImage, 0, 0);
+  // Background, inset, foreground: the two pictures come pre-composed, and only the inset's square is
+  // layered anew while it runs. The screen arrives cleared, as the composition assumes.
+  drawComposedLayers(screen);
+  if (animeSprite && animePlaying) {
+    const platform::Rect inset{
+        static_cast<int>(std::clamp<std::int64_t>(animeSprite->x, 0, kScreenWidth)),
+        static_cast<int>(std::clamp<std::int64_t>(animeSprite->y, 0, kScreenHeight)),
+        static_cast<int>(std::clamp<std::int64_t>(animeSprite->x + animeSprite->imageWidth, 0, kScreenWidth)),
+        static_cast<int>(std::clamp<std::int64_t>(animeSprite->y + animeSprite->imageHeight, 0, kScreenHeight))};
+    screen.SubImage(inset).Clear();
+    const platform::Image bgPart = bgImage.SubImage(inset);
+    const platform::Image fgPart = fgImage.SubImage(inset);
+    drawAt(screen, bgPart, inset.left, inset.top);
+    animeSprite->Draw(screen);
+    drawAt(screen, fgPart, inset.left, inset.top);
+  }
 
   const std::int64_t lifeW = lifeImage.Width();
   for (std::int64_t j = 0; j < lives - 1; ++j) {

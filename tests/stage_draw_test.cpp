@@ -47,9 +47,12 @@ bool Inside(const platform::Rect& r, int x, int y) { return x >= r.left && x < r
 
 TEST(StageDrawTest, BrokenCellsShowTheBackgroundExactlyThere) {
   auto s = ColouredStage();
-  s->destroyBlock(5, 3);
+  s->destroyBlock(3, 3);  // before the first frame
+  DrawToPixels(*s);
+  s->destroyBlock(3, 3);    // already broken: nothing changes
+  s->destroyBlock(5, 3);    // after frames have been drawn
   s->destroyBlock(29, 16);  // last row: 56 pixels tall
-  const std::vector<platform::Rect> holes = {{320, 192, 384, 256}, {1856, 1024, 1920, 1080}};
+  const std::vector<platform::Rect> holes = {{192, 192, 256, 256}, {320, 192, 384, 256}, {1856, 1024, 1920, 1080}};
   const auto px = DrawToPixels(*s);
   int wrong = 0;
   for (int y = 0; y < 1080; ++y) {
@@ -176,6 +179,53 @@ TEST(StageDrawTest, InsetShowsThroughBrokenCellsOnlyWhileItRuns) {
     EXPECT_EQ(test::PixelAt(px, 1920, 1087, 191), e.inHole);
     EXPECT_EQ(test::PixelAt(px, 1920, 1100, 300), AsRgba(kFront));  // still opaque over the inset
     EXPECT_EQ(test::PixelAt(px, 1920, 900, 150), AsRgba(kBack));    // broken, outside the inset
+  }
+}
+
+// A picture of every colour and every alpha: straight-alpha blending shows any difference in the layers.
+platform::Image Patterned(int w, int h, int seed, bool opaque) {
+  platform::Picture p = test::MakePicture(w, h);
+  for (int y = 0; y < h; ++y) {
+    for (int x = 0; x < w; ++x) {
+      std::uint8_t* px =
+          &p.rgba[(static_cast<std::size_t>(y) * static_cast<std::size_t>(w) + static_cast<std::size_t>(x)) * 4];
+      px[0] = static_cast<std::uint8_t>(x * seed + y);
+      px[1] = static_cast<std::uint8_t>(y * seed + x / 3);
+      px[2] = static_cast<std::uint8_t>((x ^ y) + seed);
+      px[3] = opaque ? 255 : static_cast<std::uint8_t>(x * 7 + y * 3 + seed);
+    }
+  }
+  return platform::Image::FromPicture(p);
+}
+
+TEST(StageDrawTest, FrameEqualsTheLayersDrawnOneByOne) {
+  for (const bool opaqueBack : {true, false}) {
+    SCOPED_TRACE(opaqueBack);
+    auto s = MakeStage(FilledMap(30, 17, kCellBlock));
+    s->bgImage = Patterned(1920, 1080, 3, opaqueBack);
+    s->fgImage = Patterned(1920, 1080, 5, false);
+    s->gameState = 1;
+    s->lives = 1;
+    s->animeSprite = NewSprite(Patterned(800, 400, 11, false), 2);
+    s->animeSprite->x = 989;
+    s->animeSprite->y = 86;
+    s->animeSprite->SetFrame(1);
+    s->destroyBlock(0, 0);
+    DrawToPixels(*s);
+    // Cells broken between frames, in the open and under the inset.
+    s->destroyBlock(29, 16);
+    s->destroyBlock(16, 2);
+    s->destroyBlock(21, 7);
+    for (const bool insetRunning : {false, true}) {
+      s->animePlaying = insetRunning;
+      platform::Image reference = platform::Image::Blank(1920, 1080);
+      reference.DrawImage(s->bgImage);
+      if (insetRunning) s->animeSprite->Draw(reference);
+      reference.DrawImage(s->fgImage);
+      const auto want = reference.ReadPixels();
+      const auto got = DrawToPixels(*s);
+      EXPECT_TRUE(got == want) << "inset running " << insetRunning;
+    }
   }
 }
 
