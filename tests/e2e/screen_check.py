@@ -9,6 +9,8 @@ JPEG noise do not matter.
       the sprite cut from ASSET into FRAMES columns, drawn at logical (X, Y), shows frame EXPECTED
   screen_check.py picture SHOT ASSET [X Y]
       ASSET is drawn whole at logical (X, Y) (default 0, 0), judged on its opaque pixels
+  screen_check.py region SHOT ASSET X Y W H
+      the part (X, Y, W, H) of the full-screen picture ASSET is on screen there, where nothing covers it
   screen_check.py best SHOT EXPECTED ASSET...
       of the full-screen pictures ASSET..., the one numbered EXPECTED (from 0) is on screen
 Exit status 0 when the check holds; the measured differences are printed.
@@ -42,9 +44,21 @@ def difference(shot, picture, lx, ly):
     mask = scaled[:, :, 3] >= 255
     mask[:2, :] = mask[-2:, :] = False
     mask[:, :2] = mask[:, -2:] = False
-    if mask.sum() < 16:
+    # Mean colours of 4 x 4 blocks that are opaque throughout: fine detail (mosaic seams, JPEG noise)
+    # drawn with another filter averages out.
+    b = 4
+    h4, w4 = (region.shape[0] // b) * b, (region.shape[1] // b) * b
+    if h4 == 0 or w4 == 0:
         return 255.0
-    return float(np.abs(region[mask] - scaled[:, :, :3][mask]).mean())
+
+    def blocks(a):
+        a = a[:h4, :w4]
+        return a.reshape(h4 // b, b, w4 // b, b, *a.shape[2:]).mean(axis=(1, 3))
+
+    solid = blocks(mask.astype(np.float64)) >= 1.0
+    if solid.sum() < 4:
+        return 255.0
+    return float(np.abs(blocks(region)[solid] - blocks(scaled[:, :, :3])[solid]).mean())
 
 
 def main(argv):
@@ -69,6 +83,11 @@ def main(argv):
         lx, ly = (int(v) for v in argv[4:6]) if len(argv) > 4 else (0, 0)
         d = difference(shot, picture, lx, ly)
         print(f"picture diff: {d:.1f}")
+        return 0 if d < LIMIT else 1
+    if kind == "region":
+        lx, ly, w, h = (int(v) for v in argv[4:8])
+        d = difference(shot, picture.crop((lx, ly, lx + w, ly + h)), lx, ly)
+        print(f"region diff: {d:.1f}")
         return 0 if d < LIMIT else 1
     print(__doc__, file=sys.stderr)
     return 2

@@ -23,6 +23,19 @@ expect_screen() {
   e2e_fail "$what: $(cat "$SHOTS/last.txt")"
 }
 
+# Presses key $1 with the modifiers $2... held as a player does: down well before and after the key, so a
+# slow frame cannot see the key go down after the modifiers went up.
+chord() {
+  local key=$1 m
+  shift
+  xdotool windowactivate --sync "$GAME_WID" >/dev/null 2>&1 || true
+  for m in "$@"; do xdotool keydown "$m"; done
+  sleep 0.2
+  xdotool key "$key"
+  sleep 0.2
+  for m in "$@"; do xdotool keyup "$m"; done
+}
+
 # Clicks logical pixel ($1, $2), then moves the cursor out of every button's way.
 click_at() {
   e2e_mouse_logical "$1" "$2" click
@@ -49,21 +62,21 @@ e2e_mouse_logical 1900 10
 # First start: the record is created, no stage cleared.
 [[ -f "$SAVE" ]] || e2e_fail "no save file at $SAVE"
 [[ "$(od -An -c "$SAVE" | tr -d ' \n')" == "000000" ]] || e2e_fail "save file holds '$(od -An -c "$SAVE")'"
-expect_screen "title background" picture "$ASSETS/title_back_image.jpg" 0 0
+expect_screen "title background" region "$ASSETS/title_back_image.jpg" 1600 20 300 900
 for i in 0 5; do title_button $i 0; done
 expect_screen "album button" frame "$ASSETS/title_album_icon.png" 2 20 900 0
 expect_screen "window-size button" frame "$ASSETS/winsow_size_button.png" 4 1720 980 0
 
 # Control+Alt+A: every flag set in the file, the title on view unchanged.
-e2e_key ctrl+alt+a
-sleep 0.5
+chord a ctrl alt
+sleep 0.3
 [[ "$(cat "$SAVE")" == "111111" ]] || e2e_fail "after Control+Alt+A the save file holds '$(cat "$SAVE")'"
 grep -qx '＜デバッグ：全ゲームクイア＞' "$E2E_TMP/game.out" || e2e_fail "no notice for Control+Alt+A"
 title_button 0 0
 
 # The album shows every stage cleared; stage 01's three pictures in turn, then a new album.
 click_at 130 980
-expect_screen "album background" picture "$ASSETS/album_back_image.jpg" 0 0
+expect_screen "album background" region "$ASSETS/album_back_image.jpg" 1600 250 300 700
 for i in 0 3 5; do album_thumb $i 2; done
 expect_screen "album title" picture "$ASSETS/album_title_image.png" 60 20
 click_at 570 420
@@ -83,6 +96,6 @@ click_at 570 520
 expect_screen "stage 01 start prompt" picture "$ASSETS/start_button.png" 540 427
 
 e2e_key ctrl+w
-status=$(e2e_wait_exit 20)
+e2e_wait_exit 20; status=$E2E_STATUS
 [[ "$status" == 0 ]] || e2e_fail "Control+W: exit status $status, expected 0"
 [[ "$(cat "$SAVE")" == "111111" ]] || e2e_fail "the save file changed to '$(cat "$SAVE")'"
