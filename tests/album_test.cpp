@@ -4,6 +4,7 @@
 
 #include <filesystem>
 
+#include "main.h"
 #include "menus_fixture.h"
 #include "scene_album.h"
 #include "scene_show.h"
@@ -207,6 +208,49 @@ TEST_F(AlbumTest, WindowKeysRunFirstOnBothScreens) {
   auto show = NewShowScene("01", 0);
   EXPECT_EQ(Tick(*show, WithPressed(Idle(), {platform::Key::Escape})), nullptr);
   EXPECT_FALSE(TestWindow().fullscreen);
+}
+
+// A replay of the menu flow through the game's own loop object: one input per tick, a draw after each
+// tick, and where the game stands once the tick has run.
+TEST_F(AlbumTest, ReplayTitleAlbumViewerAndBack) {
+  WriteFile(SaveFilePath(), "010000");
+  Game game;
+  game.scene = NewTitleScene();
+  enum Where { Title, Album, Viewer };
+  struct Step {
+    platform::InputState input;
+    Where where;
+    int picture;  // the viewer's number
+  };
+  const Step steps[] = {
+      {Idle(5, 5), Title, 0},         {Click(130, 980), Album, 0},  // the album button
+      {Click(570, 420), Album, 0},                                  // stage 01 is not cleared: no reaction
+      {Click(950, 420), Viewer, 0},                                 // stage 02 is
+      {Click(5, 5), Viewer, 1},       {Idle(5, 5), Viewer, 1},
+      {Click(1900, 1000), Viewer, 2}, {Click(30, 990), Album, 0},  // after the third picture: a new album
+      {Click(30, 990), Title, 0},                                  // its return button
+  };
+  int tick = 0;
+  for (const auto& step : steps) {
+    SCOPED_TRACE("tick " + std::to_string(++tick));
+    platform::SetCurrentInput(step.input);
+    ASSERT_FALSE(game.Update());
+    Frame(*game.scene);
+    switch (step.where) {
+      case Title:
+        EXPECT_NE(dynamic_cast<TitleScene*>(game.scene.get()), nullptr) << ErrorText(game.scene);
+        break;
+      case Album:
+        EXPECT_NE(dynamic_cast<AlbumScene*>(game.scene.get()), nullptr) << ErrorText(game.scene);
+        break;
+      case Viewer:
+        ASSERT_NE(AsShow(game.scene), nullptr) << ErrorText(game.scene);
+        EXPECT_EQ(AsShow(game.scene)->gameCode, "02");
+        EXPECT_EQ(AsShow(game.scene)->number, step.picture);
+        break;
+    }
+  }
+  EXPECT_EQ(ReadFile(SaveFilePath()), "010000");
 }
 
 }  // namespace

@@ -179,5 +179,17 @@ TEST_F(ResultTest, LoseNeverTouchesTheSaveFile) {
   }
 }
 
+TEST_F(ResultTest, ReturnFromTheWinShowsTheClearOnANewTitle) {
+  WriteFile(SaveFilePath(), "100000");
+  auto win = NewWinScene("03");
+  ASSERT_NE(dynamic_cast<WinScene*>(win.get()), nullptr) << ErrorText(win);
+  auto next = Tick(*win, Click(200, 1000));
+  auto* title = dynamic_cast<TitleScene*>(next.get());
+  ASSERT_NE(title, nullptr) << ErrorText(next);
+  EXPECT_EQ(title->isWin, (std::array<bool, 6>{1, 0, 1, 0, 0, 0}));
+  title->frameIndex = 100;
+  EXPECT_EQ(At(Frame(*title, Idle(5, 5)), 1160 + 5, 350 + 5), Look(kMenu01 + 2, 2));
+}
+
 }  // namespace
 }  // namespace tessarine::test
