@@ -19,7 +19,7 @@ import zlib
 from multiprocessing import Pool
 
 import numpy as np
-from PIL import Image
+from PIL import Image, ImageFilter
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, HERE)
@@ -33,7 +33,7 @@ from paint import Canvas, font, hexcol as H, star_points  # noqa: E402
 ROOT = os.path.abspath(os.path.join(HERE, "..", ".."))
 ASSETS = os.path.join(ROOT, "assets")
 W, HGT = 1920, 1080
-JPEG_QUALITY = 82
+JPEG_QUALITY = 80
 INSET = (989, 86, 1389, 486)
 
 STAGE_CODES = ["01", "02", "03", "04", "05", "06"]
@@ -52,6 +52,10 @@ def out_path(rel):
 
 def save_jpeg(rel, rgb):
     im = Image.fromarray(np.clip(np.rint(rgb), 0, 255).astype(np.uint8), "RGB")
+    if im.width >= 1920:
+        # Softens the grout joints by half a pixel: they look like set stone rather than drawn lines, and the
+        # full-screen pictures come out about a sixth smaller.
+        im = im.filter(ImageFilter.GaussianBlur(0.5))
     im.save(out_path(rel), "JPEG", quality=JPEG_QUALITY, optimize=True, progressive=False, subsampling=2)
 
 
@@ -705,7 +709,7 @@ SONGS = {
                         "B": {"pad": 1, "arp": 1, "bass": 1, "lead": 1, "drums": 0.8, "pattern": "four"},
                         "o": {"pad": 1, "arp": 0.8, "bass": 0.8}}),
     "album": dict(bpm=75, root=53, scale=music.MAJOR, prog=[0, 5, 3, 4, 0, 2, 3, 4], lead="bell", loop=True,
-                  sections=[("i", 4), ("A", 8), ("B", 8), ("A", 8), ("o", 4)], arp_step=1.0, warmth=2.0,
+                  sections=[("i", 4), ("A", 8), ("B", 8), ("A", 8), ("o", 4)], arp_step=1.0, warmth=2.0, lead_bright=0.5,
                   arp_order=[0, 1, 2, 3], bass_pat=[(0, 2, 0), (2, 2, 2)],
                   feat={"i": {"pad": 1}, "A": {"pad": 1, "lead": 0.8, "arp": 0.8, "bass": 0.7},
                         "B": {"pad": 1, "lead": 0.8, "arp": 1, "bass": 0.8, "drums": 0.4, "pattern": "soft"},
@@ -771,9 +775,7 @@ def sound_job(job):
         fn, secs, title = {"select": (music.se_select, 1.88, "Select"), "panel": (music.se_panel, 1.88, "Bounce"),
                            "block": (music.se_block, 1.8, "Break")}[arg]
         name = {"select": "button_select_se.mp3", "panel": "game_panel_se.mp3", "block": "game_block_se.mp3"}[arg]
-        pcm = fn(secs)
-        peak = float(np.max(np.abs(pcm))) + 1e-9
-        write_mp3(name, pcm * (10 ** (-3 / 20) / peak), f"Tessarine - {title}")
+        write_mp3(name, music.finish_effect(fn(secs)), f"Tessarine - {title}")
     return job
 
 
@@ -793,7 +795,7 @@ def contact_sheet():
             if fn.endswith((".png", ".jpg")):
                 files.append(os.path.relpath(os.path.join(dp, fn), ASSETS))
     files.sort()
-    cw, ch, cols = 300, 200, 8
+    cw, ch, cols = 260, 176, 8
     rows = math.ceil(len(files) / cols)
     sheet = Image.new("RGB", (cols * cw, rows * ch + 60), (30, 26, 40))
     from PIL import ImageDraw
@@ -816,6 +818,7 @@ def contact_sheet():
         d.text(((i % cols) * cw + 8, 60 + (i // cols) * ch + ch - 30), rel, font=font(15, serif=False),
                fill=(220, 214, 230))
     os.makedirs(os.path.join(ROOT, "docs"), exist_ok=True)
+    sheet = sheet.quantize(256, method=Image.Quantize.MEDIANCUT, dither=Image.Dither.NONE)
     sheet.save(os.path.join(ROOT, "docs", "contact_sheet.png"), optimize=True)
 
 

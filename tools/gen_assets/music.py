@@ -35,6 +35,14 @@ def t_axis(n):
     return np.arange(n, dtype=np.float32) / SR
 
 
+def fade_tail(y, seconds=0.08):
+    """Brings the last samples smoothly to zero, so a cut-off ring never clicks."""
+    k = min(len(y), int(seconds * SR))
+    if k > 0:
+        y[len(y) - k:] *= np.linspace(1, 0, k, dtype=np.float32) ** 2
+    return y
+
+
 # --- instruments: each returns a mono float32 array -------------------------------------------------
 
 
@@ -59,7 +67,7 @@ def inst_bell(f, dur, bright=1.0):
     y += 0.25 * np.sin(ph * 2.01) * np.exp(-t * 4)
     e = np.ones(n + r, dtype=np.float32)
     e[:200] = np.linspace(0, 1, 200)
-    return (y * e).astype(np.float32)
+    return fade_tail((y * e).astype(np.float32), 0.5)
 
 
 def inst_pluck(f, dur, bright=1.0):
@@ -109,11 +117,12 @@ def _hp(x, a=0.85):
 
 
 def drum_kick():
-    n = int(0.4 * SR)
+    n = int(0.5 * SR)
     t = t_axis(n)
     f = 45 + 110 * np.exp(-t * 30)
     ph = 2 * math.pi * np.cumsum(f) / SR
-    return (np.sin(ph) * np.exp(-t * 9) * 1.0 + 0.3 * _noise(n, 1) * np.exp(-t * 200)).astype(np.float32)
+    y = np.sin(ph) * np.exp(-t * 9) * 1.0 + 0.3 * _noise(n, 1) * np.exp(-t * 200)
+    return fade_tail(y.astype(np.float32), 0.15)
 
 
 def drum_snare():
@@ -202,8 +211,9 @@ class Mixer:
 def finish(stereo, target_rms_db=-17.0, ceiling_db=-1.5):
     """Loudness match and a soft limiter: the RMS goes to the target, no peak above the ceiling."""
     x = stereo.astype(np.float64)
-    rms = math.sqrt(float(np.mean(x ** 2))) + 1e-12
-    x *= 10 ** (target_rms_db / 20) / rms
+    if target_rms_db is not None:
+        rms = math.sqrt(float(np.mean(x ** 2))) + 1e-12
+        x *= 10 ** (target_rms_db / 20) / rms
     ceil = 10 ** (ceiling_db / 20)
     knee = 0.7 * ceil
     a = np.abs(x)
@@ -412,9 +422,15 @@ def jingle(win, root, scale, bpm, seed, seconds, inst="lead"):
 
 
 def se_select(seconds):
+    """A bright two-note glass chime with a short tick in front."""
     mix = Mixer(seconds)
-    for j, (m, t) in enumerate([(88, 0.0), (95, 0.055)]):
-        mix.add(inst_bell(hz(m), 0.08, 0.6), t, gain=0.5, pan=(j - 0.5) * 0.4)
+    for j, (m, t) in enumerate([(88, 0.0), (95, 0.06)]):
+        n = int(0.45 * SR)
+        ts = t_axis(n)
+        ph = 2 * math.pi * hz(m) * ts
+        y = np.sin(ph + 1.2 * np.exp(-ts * 20) * np.sin(ph * 3.5)) * np.exp(-ts * 11)
+        y += 0.3 * np.sin(ph * 2.0) * np.exp(-ts * 18)
+        mix.add(fade_tail(y.astype(np.float32), 0.1), t, gain=0.5, pan=(j - 0.5) * 0.4)
     n = int(0.01 * SR)
     mix.add(_hp(_noise(n, 11), 0.9) * np.linspace(1, 0, n, dtype=np.float32), 0, gain=0.25)
     return mix.cut(seconds)
@@ -450,3 +466,11 @@ def se_block(seconds):
     thump = np.sin(2 * math.pi * 140 * t) * np.exp(-t * 30)
     mix.add(thump.astype(np.float32), 0, gain=0.4)
     return mix.cut(seconds)
+
+
+def finish_effect(stereo, active_s=0.25, target_rms_db=-16.0, ceiling_db=-3.0):
+    """Effects are matched on the loudness of their sounding part, not of the silence that pads them."""
+    x = stereo.astype(np.float64)
+    act = x[: int(active_s * SR)]
+    rms = math.sqrt(float(np.mean(act ** 2))) + 1e-12
+    return finish(x * (10 ** (target_rms_db / 20) / rms), target_rms_db=None, ceiling_db=ceiling_db)
