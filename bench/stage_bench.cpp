@@ -127,17 +127,19 @@ int main() {
   std::printf("video driver: %s; software renderer unless TESSARINE_RENDERER says otherwise; medians\n\n",
               std::getenv("DISPLAY") ? "X11" : "dummy");
   std::printf(
-      "stage | decode ms  build ms  ratio | tick us: all  breaking  max (blocks) | draw ms  1 layer ms | "
+      "stage | decode ms  build ms  ratio | tick us: all  breaking  max (blocks) | draw ms  1 layer  2 layers | "
       "frame ms  CPU ms\n");
   for (const std::string code : {"01", "02", "03", "04", "05", "06"}) {
     constexpr int kRuns = 9;
     buildStage(code);  // warm the caches once
+    // The screen alone: dropping it is not counted.
     // Interleaved, so that a busy machine weighs on both alike.
     std::vector<double> decodes;
     std::vector<double> builds;
     for (int i = 0; i < kRuns; ++i) {
       decodes.push_back(medianMs(1, [&] { decodePictures(code); }));
-      builds.push_back(medianMs(1, [&] { buildStage(code); }));
+      std::unique_ptr<GameScene> built;
+      builds.push_back(medianMs(1, [&] { built = buildStage(code); }));
     }
     const double decode = median(decodes);
     const double build = median(builds);
@@ -163,6 +165,12 @@ int main() {
       screen.DrawImage(layer, copy);
       flush(screen);
     });
+    // For comparison: the two pictures blended one over the other, as a plain layered draw would.
+    const double twoLayers = medianMs(60, [&] {
+      screen.DrawImage(g->bgImage);
+      screen.DrawImage(g->fgImage);
+      flush(screen);
+    });
     // Whole frames as the loop runs them: clear, draw, present.
     constexpr int kFrames = 120;
     const double cpu0 = cpuMs();
@@ -176,9 +184,9 @@ int main() {
     const double frameWall = msSince(wall0) / kFrames;
     const double frameCpu = (cpuMs() - cpu0) / kFrames;
 
-    std::printf("%-5s | %9.1f  %8.1f  %5.2f | %12.2f  %8.2f  %6.0f (%3d) | %7.2f  %10.2f | %8.2f  %6.2f\n",
+    std::printf("%-5s | %9.1f  %8.1f  %5.2f | %12.2f  %8.2f  %6.0f (%3d) | %7.2f  %7.2f  %8.2f | %8.2f  %6.2f\n",
                 code.c_str(), decode, build, build / decode, median(ticks), median(breaking), tickMax, broken, draw,
-                oneLayer, frameWall, frameCpu);
+                oneLayer, twoLayers, frameWall, frameCpu);
     std::fflush(stdout);
   }
   StopAllSE();

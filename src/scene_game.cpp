@@ -274,8 +274,10 @@ std::unique_ptr<Scene> GameScene::Update() {
 }
 
 void GameScene::updatePanelPosition() {
-  // Clamping the raw cursor first keeps the conversion defined for any value the platform reports.
-  const double cursorX = std::clamp(platform::CurrentInput().cursorX, -kCursorLimit, kCursorLimit);
+  // Bounding the raw cursor first keeps the conversion defined for any value the platform reports.
+  double cursorX = platform::CurrentInput().cursorX;
+  if (!(cursorX >= -kCursorLimit)) cursorX = -kCursorLimit;  // also NaN
+  if (cursorX > kCursorLimit) cursorX = kCursorLimit;
   panelX = static_cast<std::int64_t>(cursorX) - kPanelHalfWidth;
   if (panelX < kPanelMinX) panelX = kPanelMinX;
   if (panelX > kPanelMaxX) panelX = kPanelMaxX;

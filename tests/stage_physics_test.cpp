@@ -1,6 +1,7 @@
 // Ball and paddle physics, lives and the end of a stage, and the inset's clock, tick by tick.
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <set>
 #include <string>
 #include <utility>
@@ -63,8 +64,19 @@ class StageEndTest : public ::testing::Test {
 
 TEST(PaddleTest, FollowsTheTruncatedCursorWithinItsClamp) {
   const std::pair<double, std::int64_t> cases[] = {
-      {-5000, -120}, {-0.9, -120},  {0, -120},      {0.9, -120},  {1, -119},      {120, 0},
-      {960, 840},    {960.99, 840}, {1919.5, 1799}, {1920, 1800}, {1920.5, 1800}, {1e12, 1800},
+      {-5000, -120},
+      {-0.9, -120},
+      {0, -120},
+      {0.9, -120},
+      {1, -119},
+      {120, 0},
+      {960, 840},
+      {960.99, 840},
+      {1919.5, 1799},
+      {1920, 1800},
+      {1920.5, 1800},
+      {1e12, 1800},
+      {std::numeric_limits<double>::quiet_NaN(), -120},
   };
   auto s = MakeStage(QuietMap());
   for (auto [cursor, panelX] : cases) {
