@@ -77,6 +77,11 @@ Graphics::~Graphics() {
 
 Result<std::unique_ptr<Graphics>> Graphics::Create(const Options& options) {
   if (gCurrent != nullptr) return Error("graphics: a window is already open");
+#ifdef _WIN32
+  // Window sizes in device-independent pixels, the monitor's content scale on top, drawn sharp.
+  SDL_SetHint(SDL_HINT_WINDOWS_DPI_AWARENESS, "permonitorv2");
+  SDL_SetHint(SDL_HINT_WINDOWS_DPI_SCALING, "1");
+#endif
   if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) return SdlError("SDL_Init");
   TuneAllocatorForLargePictures();
 

@@ -222,6 +222,8 @@ void Image::DrawImage(const Image& src, const DrawOptions& op) {
 void Image::WritePixels(const std::vector<std::uint8_t>& rgba) {
   const std::size_t pixels = static_cast<std::size_t>(Width()) * static_cast<std::size_t>(Height());
   if (!surface_ || pixels == 0 || rgba.size() < pixels * 4) return;
+  // Texture updates bypass the render queue: draws into this texture queued before must land first.
+  if (SDL_Renderer* r = CurrentRenderer()) SDL_RenderFlush(r);
   static std::vector<Uint32> chunk;
   const int rowsPerChunk = std::max(1, static_cast<int>(kUploadChunkPixels / static_cast<std::size_t>(Width())));
   chunk.resize(static_cast<std::size_t>(rowsPerChunk) * static_cast<std::size_t>(Width()));
