@@ -191,6 +191,9 @@ TEST_F(TitleTest, WindowSizeButtonSwitchesFullscreenAndStays) {
 
   EXPECT_EQ(At(Frame(*title, Idle(10, 10)), sizeLeft, sizeTop), Look(kWindowSize, 0));
   EXPECT_EQ(At(Frame(*title, Idle(kSizeX, kSizeY)), sizeLeft, sizeTop), Look(kWindowSize, 1));
+  // The album button's hover look, like the others on the title, shows in the frame the cursor arrives.
+  EXPECT_EQ(At(Frame(*title, Idle(kSizeX, kSizeY)), kAlbumX, kAlbumY), Look(kAlbumIcon, 0));
+  EXPECT_EQ(At(Frame(*title, Idle(kAlbumX, kAlbumY)), kAlbumX, kAlbumY), Look(kAlbumIcon, 1));
 
   EXPECT_EQ(Tick(*title, Click(kSizeX, kSizeY)), nullptr);
   EXPECT_TRUE(TestWindow().fullscreen);
