@@ -153,6 +153,19 @@ TEST_F(LoopLogicTest, PressedAndReleasedWithinATickCountsAsHeldForThatTickOnly) 
   EXPECT_FALSE(game.seen[2].IsHeld(Key::Escape));
 }
 
+TEST_F(LoopLogicTest, AModifierReleasedTogetherWithTheLetterStillCountsAsHeld) {
+  input.KeyDown(Key::LeftControl);
+  ASSERT_EQ(Frame(0), 1);
+  input.KeyDown(Key::W);  // W goes down, then both come up before the next tick
+  input.KeyUp(Key::W);
+  input.KeyUp(Key::LeftControl);
+  ASSERT_EQ(Frame(kTick), 1);
+  EXPECT_TRUE(game.seen[1].IsJustPressed(Key::W));
+  EXPECT_TRUE(game.seen[1].IsHeld(Key::LeftControl));
+  ASSERT_EQ(Frame(2 * kTick), 1);
+  EXPECT_FALSE(game.seen[2].IsHeld(Key::LeftControl)) << "released before this tick began";
+}
+
 TEST_F(LoopLogicTest, HoldingAKeyIsNotANewPress) {
   input.KeyDown(Key::D);
   ASSERT_EQ(Frame(0), 1);

@@ -59,6 +59,7 @@ class InputAccumulator {
     const auto i = static_cast<std::size_t>(key);
     if (!down_[i]) pressed_[i] = true;
     down_[i] = true;
+    downSinceTick_[i] = true;
   }
   // A key went up.
   void KeyUp(Key key) { down_[static_cast<std::size_t>(key)] = false; }
@@ -71,17 +72,21 @@ class InputAccumulator {
   // Everything is released (the window lost the keyboard, for example).
   void ReleaseAll() {
     down_.fill(false);
+    downSinceTick_.fill(false);
     leftDown_ = false;
   }
 
   // The snapshot for the tick about to run, with the cursor at (x, y); the presses it reports are
-  // consumed, so a following tick in the same frame sees them only as held.
+  // consumed, so a following tick in the same frame sees them only as held. A key counts as held when
+  // it was down at any moment since the previous tick: a quick Control+W whose Control went down one
+  // frame earlier and came up together with the W is still a chord.
   InputState TakeTick(double cursorX, double cursorY) {
     InputState in;
     for (std::size_t i = 0; i < kKeyCount; ++i) {
       in.justPressed[i] = pressed_[i];
-      in.held[i] = down_[i] || pressed_[i];
+      in.held[i] = down_[i] || pressed_[i] || downSinceTick_[i];
     }
+    downSinceTick_ = down_;
     in.leftJustPressed = leftPressed_;
     in.cursorX = cursorX;
     in.cursorY = cursorY;
@@ -93,6 +98,7 @@ class InputAccumulator {
  private:
   std::array<bool, kKeyCount> down_{};
   std::array<bool, kKeyCount> pressed_{};
+  std::array<bool, kKeyCount> downSinceTick_{};  // down at some moment since the previous tick
   bool leftDown_ = false;
   bool leftPressed_ = false;
 };
