@@ -2,6 +2,7 @@
 
 #include <SDL.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -93,8 +94,15 @@ Result<std::unique_ptr<Graphics>> Graphics::Create(const Options& options) {
   if (options.resizable) flags |= SDL_WINDOW_RESIZABLE;
   if (options.alwaysOnTop) flags |= SDL_WINDOW_ALWAYS_ON_TOP;
   flags |= options.visible ? SDL_WINDOW_SHOWN : SDL_WINDOW_HIDDEN;
-  impl->window.reset(SDL_CreateWindow(options.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
-                                      options.windowWidth, options.windowHeight, flags));
+  // Centred horizontally on the first monitor, with a third of the free height above the window.
+  int x = SDL_WINDOWPOS_CENTERED;
+  int y = SDL_WINDOWPOS_CENTERED;
+  SDL_Rect monitor{};
+  if (SDL_GetDisplayBounds(0, &monitor) == 0 && monitor.w > 0 && monitor.h > 0) {
+    x = monitor.x + (monitor.w - options.windowWidth) / 2;
+    y = monitor.y + std::max(0, (monitor.h - options.windowHeight) / 3);
+  }
+  impl->window.reset(SDL_CreateWindow(options.title.c_str(), x, y, options.windowWidth, options.windowHeight, flags));
   if (!impl->window) {
     Error err = SdlError("SDL_CreateWindow");
     SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
