@@ -26,18 +26,19 @@ const fs::path& AssetsDir() {
 }
 
 Bytes ReadAsset(const std::string& rel) {
-  std::ifstream in(AssetsDir() / rel, std::ios::binary);
+  std::ifstream in(AssetsDir() / rel, std::ios::binary | std::ios::ate);
   if (!in) return {};
-  return Bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  Bytes b(static_cast<std::size_t>(in.tellg()));
+  in.seekg(0);
+  in.read(reinterpret_cast<char*>(b.data()), static_cast<std::streamsize>(b.size()));
+  return in ? b : Bytes{};
 }
 
 std::uint32_t Be32(const Bytes& b, std::size_t at) {
   return (std::uint32_t{b[at]} << 24) | (std::uint32_t{b[at + 1]} << 16) | (std::uint32_t{b[at + 2]} << 8) |
          std::uint32_t{b[at + 3]};
 }
-std::uint16_t Be16(const Bytes& b, std::size_t at) {
-  return static_cast<std::uint16_t>((b[at] << 8) | b[at + 1]);
-}
+std::uint16_t Be16(const Bytes& b, std::size_t at) { return static_cast<std::uint16_t>((b[at] << 8) | b[at + 1]); }
 
 // --- PNG header ---------------------------------------------------------------------------------------
 
@@ -169,7 +170,7 @@ enum class Kind { Jpeg, PngRgba, PngPalette4, PngPalette8, Mp3 };
 struct Entry {
   std::string path;
   Kind kind;
-  int width = 0, height = 0;   // pictures
+  int width = 0, height = 0;              // pictures
   double minSeconds = 0, maxSeconds = 0;  // sounds
 };
 
@@ -253,8 +254,7 @@ TEST_P(CatalogueEntry, HasTheFormatTheScreensCutItInto) {
       EXPECT_EQ(m->version, 3) << "MPEG-1";
       EXPECT_EQ(m->layer, 1) << "Layer III";
       EXPECT_EQ(m->sampleRate, 44100);
-      EXPECT_TRUE(m->channelMode == 0 || m->channelMode == 1) << "stereo or joint stereo, got mode "
-                                                               << m->channelMode;
+      EXPECT_TRUE(m->channelMode == 0 || m->channelMode == 1) << "stereo or joint stereo, got mode " << m->channelMode;
       EXPECT_TRUE(m->allFramesAlike) << e.path << " has a broken or mixed frame sequence";
       EXPECT_GE(m->seconds, e.minSeconds) << e.path;
       EXPECT_LE(m->seconds, e.maxSeconds) << e.path;
@@ -295,8 +295,8 @@ TEST(AssetTree, HoldsExactlyTheCatalogueInSevenFolders) {
   for (const Entry& e : Catalogue()) expected.insert(e.path);
   EXPECT_EQ(expected.size(), 89u);
   EXPECT_EQ(onDisk, expected);
-  EXPECT_EQ(folders, (std::set<std::string>{"assets", "assets/01", "assets/02", "assets/03", "assets/04",
-                                            "assets/05", "assets/06"}));
+  EXPECT_EQ(folders, (std::set<std::string>{"assets", "assets/01", "assets/02", "assets/03", "assets/04", "assets/05",
+                                            "assets/06"}));
 }
 
 TEST(AssetTree, RepeatsContentOnlyWhereTheStagesShareIt) {
