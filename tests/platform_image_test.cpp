@@ -402,6 +402,45 @@ TEST(DecodePicture, PngKeepsItsExactPixelsAndAlpha) {
   EXPECT_EQ(decoded.value().AlphaAt(0, 2), 0);
 }
 
+TEST(DecodePicture, PalettePngWithATransparentEntryDecodesToRgba) {
+  // The small game pieces are palette PNGs (4 and 8 bits per pixel) with transparent entries.
+  for (int entries : {3, 12, 200}) {
+    std::vector<std::uint8_t> colormap;
+    for (int i = 0; i < entries; ++i) {
+      const std::uint8_t alpha = i == 0 ? 0 : 255;
+      colormap.insert(colormap.end(), {static_cast<std::uint8_t>(i * 7), static_cast<std::uint8_t>(255 - i), 9, alpha});
+    }
+    const int w = 5;
+    const int h = 4;
+    std::vector<std::uint8_t> indices(static_cast<std::size_t>(w * h));
+    for (int i = 0; i < w * h; ++i) indices[static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(i % entries);
+    png_image image{};
+    image.version = PNG_IMAGE_VERSION;
+    image.width = w;
+    image.height = h;
+    image.format = PNG_FORMAT_RGBA | PNG_FORMAT_FLAG_COLORMAP;
+    image.colormap_entries = static_cast<png_uint_32>(entries);
+    png_alloc_size_t size = 0;
+    ASSERT_NE(png_image_write_to_memory(&image, nullptr, &size, 0, indices.data(), 0, colormap.data()), 0);
+    std::vector<std::uint8_t> png(size);
+    ASSERT_NE(png_image_write_to_memory(&image, png.data(), &size, 0, indices.data(), 0, colormap.data()), 0);
+    png.resize(size);
+
+    auto decoded = DecodePicture(png);
+    ASSERT_TRUE(decoded.ok()) << decoded.error().Text();
+    for (int i = 0; i < w * h; ++i) {
+      const std::size_t entry = static_cast<std::size_t>(i % entries) * 4;
+      const Rgba want{colormap[entry], colormap[entry + 1], colormap[entry + 2], colormap[entry + 3]};
+      const Rgba got = PixelAt(decoded.value().rgba, w, i % w, i / w);
+      if (want.a == 0) {
+        EXPECT_EQ(got.a, 0) << entries << " entries, pixel " << i;
+      } else {
+        EXPECT_EQ(got, want) << entries << " entries, pixel " << i;
+      }
+    }
+  }
+}
+
 TEST(DecodePicture, JpegIsOpaqueWithCloseColours) {
   const Picture p = MakePicture(16, 8, [](int x, int) {
     return x < 8 ? Rgba{200, 40, 40, 255} : Rgba{30, 60, 220, 255};
