@@ -187,24 +187,29 @@ def reward_scenes(code, rng):
 
 
 def paint_inset_extra(c, frame):
-    """The gull flying past the sun in the first stage's inset: wings up (0) or down (1), sun flares."""
+    """A dark swallow crossing the sun in the first stage's inset: wings up and to the left in frame 0,
+    wings down and further right in frame 1, with the sun flaring."""
     x0, y0 = INSET[0], INSET[1]
     sx, sy = 1300, 420
     if frame == 1:
-        c.glow(sx, sy, 200, H("#fff6c8"), 0.6)
-        c.rays(sx, sy, 10, H("#fff0b0"), 0.25, r0=130, phase=0.3)
-    bx, by = x0 + 170, y0 + 170
+        c.glow(sx, sy, 190, H("#fff6c8"), 0.7)
+        c.rays(sx, sy, 10, H("#fff0b0"), 0.3, r0=130, phase=0.3)
+    bx, by = x0 + (170 if frame == 0 else 230), y0 + (190 if frame == 0 else 175)
+    s = 1.6
     if frame == 0:
-        wing = [(bx - 120, by - 70), (bx - 40, by - 5), (bx, by + 10), (bx + 40, by - 5), (bx + 120, by - 70),
-                (bx + 45, by + 22), (bx, by + 30), (bx - 45, by + 22)]
+        wing = [(-135, -120), (-60, -52), (0, -8), (60, -52), (135, -120), (100, -40), (45, 22), (0, 30),
+                (-45, 22), (-100, -40)]
     else:
-        wing = [(bx - 120, by + 60), (bx - 40, by + 10), (bx, by + 8), (bx + 40, by + 10), (bx + 120, by + 60),
-                (bx + 45, by + 38), (bx, by + 34), (bx - 45, by + 38)]
-    c.polygon(wing, H("#f7f4ee"))
-    c.ellipse((bx - 30, by + 2, bx + 30, by + 38), H("#ffffff"))
-    c.disc(bx + 30, by + 12, 14, H("#ffffff"))
-    c.polygon([(bx + 42, by + 8), (bx + 62, by + 14), (bx + 42, by + 18)], H("#f0a030"))
-    c.disc(bx + 34, by + 9, 3, H("#101010"))
+        wing = [(-135, 110), (-95, 30), (-45, -4), (0, -6), (45, -4), (95, 30), (135, 110), (60, 60), (0, 32),
+                (-60, 60)]
+    c.polygon([(bx + x * s, by + y * s) for x, y in wing], H("#2a1f3d"))
+    c.ellipse((bx - 34 * s, by - 6 * s, bx + 40 * s, by + 30 * s), H("#2a1f3d"))
+    c.ellipse((bx - 20 * s, by + 8 * s, bx + 26 * s, by + 28 * s), H("#f4e6d8"))
+    c.disc(bx + 46 * s, by + 4 * s, 17 * s, H("#2a1f3d"))
+    c.polygon([(bx + 58 * s, by - 2 * s), (bx + 84 * s, by + 6 * s), (bx + 58 * s, by + 12 * s)], H("#f0a030"))
+    c.polygon([(bx - 30 * s, by + 6 * s), (bx - 90 * s, by - 14 * s), (bx - 70 * s, by + 12 * s),
+               (bx - 92 * s, by + 34 * s)], H("#2a1f3d"))
+    c.disc(bx + 50 * s, by, 4 * s, H("#ffffff"))
 
 
 def fg_alpha(code, rng):
