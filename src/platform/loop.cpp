@@ -64,11 +64,14 @@ std::uint64_t nowNs() {
   return counter / frequency * 1'000'000'000ULL + counter % frequency * 1'000'000'000ULL / frequency;
 }
 
-// Feeds one event to the input; returns true when it asks the program to end (window closed).
-bool handleEvent(const SDL_Event& event, InputAccumulator& input) {
+// What an event means for the loop.
+enum class EventOutcome { Continue, End, DeviceLost };
+
+// Feeds one event to the input and says whether the loop goes on.
+EventOutcome handleEvent(const SDL_Event& event, InputAccumulator& input) {
   switch (event.type) {
     case SDL_QUIT:
-      return true;
+      return EventOutcome::End;
     case SDL_KEYDOWN:
       if (event.key.repeat == 0) {
         if (auto key = keyOf(event.key.keysym.scancode)) input.KeyDown(*key);
@@ -84,12 +87,32 @@ bool handleEvent(const SDL_Event& event, InputAccumulator& input) {
       if (event.button.button == SDL_BUTTON_LEFT) input.LeftUp();
       break;
     case SDL_WINDOWEVENT:
-      if (event.window.event == SDL_WINDOWEVENT_CLOSE) return true;
+      if (event.window.event == SDL_WINDOWEVENT_CLOSE) return EventOutcome::End;
       break;
+    case SDL_RENDER_DEVICE_RESET:
+      // Every texture, and with it every picture of the current screen, is gone.
+      return EventOutcome::DeviceLost;
     default:
       break;
   }
-  return false;
+  return EventOutcome::Continue;
+}
+
+// The cursor in window coordinates. Outside the window SDL's last in-window position would freeze the
+// cursor at the edge; the global position keeps it moving (a paddle follows it to the wall).
+void cursorInWindow(SDL_Window* window, int& x, int& y) {
+  if (SDL_GetMouseFocus() == window) {
+    SDL_GetMouseState(&x, &y);
+    return;
+  }
+  int globalX = 0;
+  int globalY = 0;
+  int windowX = 0;
+  int windowY = 0;
+  SDL_GetGlobalMouseState(&globalX, &globalY);
+  SDL_GetWindowPosition(window, &windowX, &windowY);
+  x = globalX - windowX;
+  y = globalY - windowY;
 }
 
 // Uninstalls the SDL window from CurrentWindow() when the loop ends.
@@ -112,14 +135,20 @@ MaybeError RunLoop(LoopGame& game, Graphics& graphics) {
   for (;;) {
     SDL_Event event;
     while (SDL_PollEvent(&event) != 0) {
-      if (handleEvent(event, input)) return std::nullopt;
+      switch (handleEvent(event, input)) {
+        case EventOutcome::End:
+          return std::nullopt;
+        case EventOutcome::DeviceLost:
+          return Error("graphics: the render device was lost");
+        case EventOutcome::Continue:
+          break;
+      }
     }
 
-    // SDL_GetMouseState gives the raw window position (no logical-size conversion is set on the renderer,
-    // so nothing maps it twice).
+    // Raw window positions: no logical size is set on the renderer, so nothing maps them twice.
     int mouseX = 0;
     int mouseY = 0;
-    SDL_GetMouseState(&mouseX, &mouseY);
+    cursorInWindow(window, mouseX, mouseY);
     double cursorX = 0;
     double cursorY = 0;
     graphics.WindowToLogical(mouseX, mouseY, cursorX, cursorY);
@@ -128,10 +157,13 @@ MaybeError RunLoop(LoopGame& game, Graphics& graphics) {
     int outsideW = 0;
     int outsideH = 0;
     SDL_GetWindowSize(window, &outsideW, &outsideH);
-    game.Layout(outsideW, outsideH);  // the logical screen keeps its size; only the scale follows the window
-    graphics.BeginFrame();
-    game.Draw(graphics.Screen());
-    graphics.Present();
+    // A minimised window shows nothing: ticks go on, drawing waits.
+    if ((SDL_GetWindowFlags(window) & SDL_WINDOW_MINIMIZED) == 0) {
+      game.Layout(outsideW, outsideH);  // the logical screen keeps its size; only the scale follows the window
+      graphics.BeginFrame();
+      game.Draw(graphics.Screen());
+      graphics.Present();
+    }
 
     // Our own frame cap: vsync does not throttle every driver (dummy, offscreen, some X servers). Sleep
     // to just past the next tick so that each frame runs one.
