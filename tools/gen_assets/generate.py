@@ -616,8 +616,8 @@ def window_button():
         icon[..., 3] = m * 255
         p = ui.over(p, icon)
         label = "FULL" if not full else "WINDOW"
-        p = ui.over(p, ui.centered_text(w, h, label, 18 if full else 22, H("#ffd45a") if hover else H("#e8e4f0"),
-                                        serif=False, stroke=2, dx=26))
+        p = ui.over(p, ui.centered_text(w, h, label, 15 if full else 22, H("#ffd45a") if hover else H("#e8e4f0"),
+                                        serif=False, stroke=2, dx=24 if full else 26))
         frames.append(p)
     return np.concatenate(frames, axis=1)
 

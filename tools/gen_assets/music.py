@@ -167,12 +167,29 @@ DRUMS = {
 }
 
 
+def room_ir(seconds=1.6, seed=77):
+    """A stereo hall response: decorrelated noise under an exponential decay, darker as it fades."""
+    n = int(seconds * SR)
+    t = t_axis(n)
+    out = np.zeros((n, 2), dtype=np.float32)
+    for ch in range(2):
+        x = np.random.default_rng(seed + ch).standard_normal(n).astype(np.float32) * np.exp(-t * 6.9 / seconds)
+        spec = np.fft.rfft(x)
+        f = np.fft.rfftfreq(n, 1 / SR)
+        spec *= 1 / (1 + (f / 4500.0) ** 2)
+        x = np.fft.irfft(spec, n).astype(np.float32)
+        x[: int(0.012 * SR)] = 0  # pre-delay
+        out[:, ch] = x / math.sqrt(float(np.sum(x ** 2)))
+    return out
+
+
 class Mixer:
     def __init__(self, seconds):
         self.n = int(seconds * SR)
         self.buf = np.zeros((self.n + 4 * SR, 2), dtype=np.float32)
+        self.send = np.zeros(self.n + 4 * SR, dtype=np.float32)
 
-    def add(self, mono, at_s, gain=1.0, pan=0.0):
+    def add(self, mono, at_s, gain=1.0, pan=0.0, send=0.0):
         i = int(round(at_s * SR))
         if i >= len(self.buf):
             return
@@ -181,6 +198,20 @@ class Mixer:
         rg = gain * math.sin((pan + 1) * math.pi / 4) * math.sqrt(2)
         self.buf[i:i + len(mono), 0] += mono * lg
         self.buf[i:i + len(mono), 1] += mono * rg
+        if send:
+            self.send[i:i + len(mono)] += mono * (gain * send)
+
+    def reverb(self, wet=0.5):
+        """Adds the hall (FFT convolution) of everything sent to it."""
+        if not np.any(self.send):
+            return
+        ir = room_ir()
+        n = len(self.send)
+        size = 1 << int(math.ceil(math.log2(n + len(ir))))
+        sp = np.fft.rfft(self.send, size)
+        for ch in range(2):
+            y = np.fft.irfft(sp * np.fft.rfft(ir[:, ch], size), size)[:n]
+            self.buf[:, ch] += (y * wet).astype(np.float32)
 
     def echo(self, part, delay_s, fb=0.35, taps=4):
         """Adds ping-pong echoes of `part` (a stereo buffer like buf) into buf."""
@@ -306,7 +337,7 @@ def compose(spec, seed):
             if "pad" in feats:
                 notes = chord_notes(root, scale, deg, octave=0, size=3)
                 mix.add(inst_pad([hz(m) for m in notes], bar * 0.98, spec.get("warmth", 1.0)), t0,
-                        gain=0.22 * feats.get("pad", 1.0), pan=-0.2)
+                        gain=0.22 * feats.get("pad", 1.0), pan=-0.2, send=0.5)
             # Bass
             if "bass" in feats:
                 bn = chord_notes(root, scale, deg, octave=-1, size=3)
@@ -328,7 +359,7 @@ def compose(spec, seed):
                     m = an[order[s % len(order)]]
                     mix.add(inst_pluck(hz(m), step_beats * beat * 0.8, spec.get("arp_bright", 1.0)),
                             t0 + s * step_beats * beat, gain=0.13 * feats.get("arp", 1.0),
-                            pan=0.45 if s % 2 else -0.45)
+                            pan=0.45 if s % 2 else -0.45, send=0.4)
             # Drums
             if "drums" in feats:
                 pat = DRUMS[feats.get("pattern", spec.get("drums", "four"))]
@@ -339,7 +370,8 @@ def compose(spec, seed):
                             swing = spec.get("swing", 0.0) * beat / 4 if s % 2 else 0
                             g = {"k": 0.75, "s": 0.45, "h": 0.14, "o": 0.1, "c": 0.35}[voice] * dg
                             pan = {"k": 0, "s": 0.05, "h": 0.35, "o": -0.3, "c": -0.1}[voice]
-                            mix.add(k[voice], t0 + s * beat / 4 + swing, gain=g, pan=pan)
+                            mix.add(k[voice], t0 + s * beat / 4 + swing, gain=g, pan=pan,
+                                    send=0.15 if voice in "sc" else 0.0)
                 if b == nbars - 1 and nbars >= 4:
                     # Fill into the next section.
                     for s in (12, 13, 14, 15):
@@ -369,11 +401,15 @@ def compose(spec, seed):
                     last = (p == nbars // 2 - 1) and bb >= 6
                     if last:
                         m = root + 12 + 12 * (m > root + 24)
-                    lead_part.add(lead_inst(hz(m), ln * beat * 0.92, spec.get("lead_bright", 1.0)), tp + bb * beat,
-                                  gain=0.3 * feats.get("lead", 1.0), pan=0.1)
+                    note = lead_inst(hz(m), ln * beat * 0.92, spec.get("lead_bright", 1.0))
+                    lead_part.add(note, tp + bb * beat, gain=0.3 * feats.get("lead", 1.0), pan=0.1)
+                    i0 = int(round((tp + bb * beat) * SR))
+                    room = max(0, min(len(note), len(mix.send) - i0))
+                    mix.send[i0:i0 + room] += note[:room] * (0.3 * 0.35 * feats.get("lead", 1.0))
         bar_i += nbars
     mix.buf += lead_part.buf
     mix.echo(lead_part.buf, beat * 0.75, fb=0.3, taps=3)
+    mix.reverb(spec.get("reverb", 0.35))
     if spec.get("loop", True):
         return mix.loop_fold()
     return mix.cut(spec.get("length", seconds))
@@ -393,7 +429,7 @@ def jingle(win, root, scale, bpm, seed, seconds, inst="lead"):
         times = [0, 0.5, 1, 1.5, 2, 2.5, 3]
         for i, (st, tb) in enumerate(zip(line, times)):
             m = scale_note(root + 12, scale, st)
-            mix.add(lead(hz(m), 0.45 * beat), tb * beat, gain=0.32, pan=0.15)
+            mix.add(lead(hz(m), 0.45 * beat), tb * beat, gain=0.32, pan=0.15, send=0.4)
             mix.add(inst_pluck(hz(m + 12), 0.3 * beat), tb * beat, gain=0.12, pan=-0.3)
             mix.add(k["h"], tb * beat, gain=0.2, pan=0.3)
         for tb in (0, 1, 2, 3):
@@ -402,7 +438,7 @@ def jingle(win, root, scale, bpm, seed, seconds, inst="lead"):
         fin = 4 * beat
         chord = chord_notes(root + 12, scale, 0, size=3) + [root + 24]
         for j, m in enumerate(chord):
-            mix.add(lead(hz(m), seconds - fin - 0.8), fin + 0.03 * j, gain=0.2, pan=(j - 1.5) * 0.3)
+            mix.add(lead(hz(m), seconds - fin - 0.8), fin + 0.03 * j, gain=0.2, pan=(j - 1.5) * 0.3, send=0.4)
         mix.add(inst_pad([hz(m - 12) for m in chord[:3]], seconds - fin - 0.6), fin, gain=0.3)
         mix.add(inst_bass(hz(root - 12), 1.2 * beat), fin, gain=0.5)
         mix.add(k["o"], fin, gain=0.4)
@@ -411,13 +447,14 @@ def jingle(win, root, scale, bpm, seed, seconds, inst="lead"):
         line = [4, 3, 2, 1, 0 - 1]
         for i, st in enumerate(line):
             m = scale_note(root + 12, scale, st)
-            mix.add(lead(hz(m), 0.85 * beat, 0.7, 0.01), i * beat, gain=0.3)
+            mix.add(lead(hz(m), 0.85 * beat, 0.7, 0.01), i * beat, gain=0.3, send=0.5)
             mix.add(inst_bass(hz(scale_note(root - 12, scale, st)), 0.9 * beat, 0.3), i * beat, gain=0.35)
         fin = len(line) * beat
         chord = chord_notes(root, scale, 3, size=3)
         mix.add(inst_pad([hz(m) for m in chord], seconds - fin - 0.7, 1.5), fin - 0.2, gain=0.35)
-        mix.add(lead(hz(root + 12 - 1 + scale[0]), seconds - fin - 0.9, 0.5, 0.012), fin, gain=0.25)
+        mix.add(lead(hz(root + 12 - 1 + scale[0]), seconds - fin - 0.9, 0.5, 0.012), fin, gain=0.25, send=0.5)
         mix.add(k["k"], fin, gain=0.4)
+    mix.reverb(0.4)
     return mix.cut(seconds)
 
 
