@@ -59,7 +59,9 @@ TEST_F(ResultTest, WinningRecordsTheClear) {
                                               : "";
     EXPECT_EQ(out, c.printed + music);
     EXPECT_EQ(std::filesystem::exists(SaveFilePath()), c.after.has_value());
-    if (c.after) EXPECT_EQ(ReadFile(SaveFilePath()), *c.after);
+    if (c.after) {
+      EXPECT_EQ(ReadFile(SaveFilePath()), *c.after);
+    }
   }
 }
 
@@ -138,7 +140,9 @@ TEST_P(ResultKindTest, ReturnButtonLeadsToTheTitle) {
     auto scene = Build();
     auto next = Tick(*scene, c.input);
     EXPECT_EQ(dynamic_cast<TitleScene*>(next.get()) != nullptr, c.leaves) << ErrorText(next);
-    if (!c.leaves) EXPECT_EQ(next, nullptr);
+    if (!c.leaves) {
+      EXPECT_EQ(next, nullptr);
+    }
   }
 }
 

@@ -178,7 +178,9 @@ TEST_F(TitleTest, ClicksActFromTheFirstTick) {
     auto next = Tick(*title, c.input);
     EXPECT_EQ(StartedStage(next), c.stage) << ErrorText(next);
     EXPECT_EQ(dynamic_cast<AlbumScene*>(next.get()) != nullptr, c.album);
-    if (c.stage.empty() && !c.album) EXPECT_EQ(next, nullptr);
+    if (c.stage.empty() && !c.album) {
+      EXPECT_EQ(next, nullptr);
+    }
     EXPECT_EQ(TestWindow().fullscreenSwitches, 0);
   }
 }
