@@ -132,10 +132,6 @@ Result<std::unique_ptr<Graphics>> Graphics::Create(const Options& options) {
     SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
     return err;
   }
-  SDL_RendererInfo info{};
-  if (SDL_GetRendererInfo(impl->renderer.get(), &info) == 0 && info.name != nullptr) {
-    impl->softwareRenderer = std::strcmp(info.name, "software") == 0;
-  }
   impl->handle = std::make_shared<RendererHandle>();
   impl->handle->renderer = impl->renderer.get();
   impl->gameWindow = std::make_unique<SdlGameWindow>(impl->window.get(), options.resizable);

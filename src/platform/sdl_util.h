@@ -13,6 +13,7 @@
 
 namespace tessarine::platform {
 
+// Deleters and owning pointers for the SDL window and renderer.
 struct SdlWindowDeleter {
   void operator()(SDL_Window* w) const { SDL_DestroyWindow(w); }
 };
@@ -45,12 +46,12 @@ class SdlGameWindow : public Window {
   bool resizable_;
 };
 
+// What a Graphics owns; released in reverse order (window keys, textures' handle, renderer, window).
 struct Graphics::Impl {
   SdlWindowPtr window;
   SdlRendererPtr renderer;
   std::shared_ptr<RendererHandle> handle;
   std::unique_ptr<SdlGameWindow> gameWindow;
-  bool softwareRenderer = false;
 };
 
 namespace detail {
