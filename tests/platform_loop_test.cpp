@@ -217,6 +217,18 @@ TEST(WindowToLogicalPoint, MapsThroughTheUniformScaleAndMargins) {
   }
 }
 
+TEST(SdlWindow, AFullscreenSwitchIsVisibleAtOnceAndAWindowedOneIsNotMaximised) {
+  ASSERT_NE(Graphics::Current(), nullptr);
+  Window& window = Graphics::Current()->window();
+  EXPECT_FALSE(window.IsFullscreen());
+  EXPECT_FALSE(window.IsMaximized());
+  window.SetFullscreen(true);
+  EXPECT_TRUE(window.IsFullscreen());
+  window.SetFullscreen(false);
+  EXPECT_FALSE(window.IsFullscreen());
+  EXPECT_FALSE(window.IsMaximized());
+}
+
 // The real loop on the test window (dummy video driver).
 class RunLoopTest : public ::testing::Test {
  protected:
