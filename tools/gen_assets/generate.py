@@ -215,7 +215,8 @@ def fg_alpha(code, rng):
     """The painted opacity of a stage foreground (1 = picture, 0 = see-through) and the crumb cells."""
     xs = np.arange(W, dtype=np.float32)
     ys = np.arange(HGT, dtype=np.float32)[:, None]
-    base = {"01": 860, "02": 830, "03": 870, "04": 840, "05": 850, "06": 820}[code]
+    # The picture stops about a third of the screen above the paddle, so a returning ball can be reached.
+    base = {"01": 730, "02": 705, "03": 735, "04": 715, "05": 725, "06": 700}[code]
     ph = int(code) * 1.7
     edge = base + 38 * np.sin(xs * 0.006 + ph) + 20 * np.sin(xs * 0.017 + ph * 2)
     a = (ys < edge[None, :]).astype(np.float32)
