@@ -1,13 +1,10 @@
 #include "scene_win.h"
 
-#include <cerrno>
 #include <charconv>
 #include <utility>
 
 #include "appdata.h"
 #include "assets.h"
-#include "bgm.h"
-#include "platform/input.h"
 #include "scene_error.h"
 #include "scene_title.h"
 
@@ -16,25 +13,23 @@ namespace tessarine {
 namespace {
 
 constexpr std::size_t kRecordLength = 6;
-constexpr std::int64_t kReturnButtonX = 20;
-constexpr std::int64_t kReturnButtonY = 976;
 
-// Parses `text` as a decimal integer with an optional sign, like Go's strconv.Atoi, whose error texts
-// it shares: `strconv.Atoi: parsing "x": invalid syntax` or `... value out of range`.
+// Parses `text` as a decimal integer with an optional sign. Fails with `not a decimal number: "x"` or
+// `number out of range: "x"`.
 Result<std::int64_t> parseDecimal(const std::string& text) {
-  const auto fail = [&text](const char* why) { return Error("strconv.Atoi: parsing \"" + text + "\": " + why); };
+  const auto fail = [&text](const char* why) { return Error(std::string(why) + ": \"" + text + "\""); };
   std::size_t start = 0;
   if (!text.empty() && (text[0] == '+' || text[0] == '-')) start = 1;
-  if (start == text.size()) return fail("invalid syntax");
+  if (start == text.size()) return fail("not a decimal number");
   for (std::size_t i = start; i < text.size(); ++i) {
-    if (text[i] < '0' || text[i] > '9') return fail("invalid syntax");
+    if (text[i] < '0' || text[i] > '9') return fail("not a decimal number");
   }
   // from_chars takes a '-' but not a '+'.
   const char* first = text.data() + (text[0] == '+' ? 1 : 0);
   std::int64_t value = 0;
   const auto [ptr, ec] = std::from_chars(first, text.data() + text.size(), value);
-  if (ec == std::errc::result_out_of_range) return fail("value out of range");
-  if (ec != std::errc() || ptr != text.data() + text.size()) return fail("invalid syntax");
+  if (ec == std::errc::result_out_of_range) return fail("number out of range");
+  if (ec != std::errc() || ptr != text.data() + text.size()) return fail("not a decimal number");
   return value;
 }
 
@@ -64,37 +59,11 @@ std::unique_ptr<Scene> NewWinScene(const std::string& code) {
   // The clear is stored before any picture loads, so a broken picture cannot lose it.
   if (auto err = scene->updateAppData(code)) return NewErrorScene("Failed to update game data: " + err->Text());
 
-  auto bg = LoadDrawableImage("assets/" + code + "/win_back_image.jpg");
-  if (!bg) return NewErrorScene("Failed to load win background image: " + bg.error().Text());
-  scene->bgImage = std::move(bg).value();
-
-  auto button = LoadDrawableImage("assets/return_menu_button.png");
-  if (!button) return NewErrorScene("Failed to load return button image: " + button.error().Text());
-  scene->returnButtonImage = NewSprite(button.value(), 2);
-  scene->returnButtonImage.x = kReturnButtonX;
-  scene->returnButtonImage.y = kReturnButtonY;
-
-  if (auto err = PlayBGM("assets/" + code + "/game_win_bgm.mp3", 1.0)) PrintLine(err->Text());
-  return scene;
-}
-
-std::unique_ptr<Scene> WinScene::Update() {
-  HandleWindowRestore();
-  const auto& in = platform::CurrentInput();
-  if (in.leftJustPressed && returnButtonImage.Contains(in.CursorXInt(), in.CursorYInt())) {
-    StopBGM();
-    PlaySelectSound();
-    return NewTitleScene();
+  if (auto message = LoadResultScene(*scene, "assets/" + code + "/win_back_image.jpg",
+                                     "Failed to load win background image: ", "assets/" + code + "/game_win_bgm.mp3")) {
+    return NewErrorScene(*message);
   }
-  return nullptr;
-}
-
-void WinScene::Draw(platform::Image& screen) {
-  screen.DrawImage(bgImage);
-  returnButtonImage.Draw(screen);
-  // Set after drawing: the hover look shows from the next frame on.
-  const auto& in = platform::CurrentInput();
-  returnButtonImage.SetFrame(returnButtonImage.Contains(in.CursorXInt(), in.CursorYInt()) ? 1 : 0);
+  return scene;
 }
 
 }  // namespace tessarine
