@@ -69,14 +69,16 @@ void targetTexture(SDL_Renderer* r, SDL_Texture* texture, const Rect& clip) {
   SDL_RenderSetClipRect(r, &c);
 }
 
-// A new ARGB8888 render-target texture of w x h, cleared to transparent, as a shared surface.
-std::shared_ptr<detail::Surface> newSurface(int width, int height) {
+// A new ARGB8888 render-target texture of w x h as a shared surface; cleared to transparent unless the
+// caller is about to overwrite every pixel anyway.
+std::shared_ptr<detail::Surface> newSurface(int width, int height, bool clear) {
   Graphics* g = Graphics::Current();
   if (g == nullptr || width <= 0 || height <= 0) return nullptr;
   SDL_Renderer* r = g->impl().renderer.get();
   SDL_Texture* texture = SDL_CreateTexture(r, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET, width, height);
   if (texture == nullptr) return nullptr;
   auto surface = std::make_shared<detail::Surface>(g->impl().handle, texture, width, height);
+  if (!clear) return surface;
   targetTexture(r, texture, Rect{0, 0, width, height});
   SDL_SetRenderDrawBlendMode(r, SDL_BLENDMODE_NONE);
   SDL_SetRenderDrawColor(r, 0, 0, 0, 0);
@@ -111,14 +113,16 @@ constexpr double kMatrixEpsilon = 1e-9;
 }  // namespace
 
 Image Image::Blank(int width, int height) {
-  auto surface = newSurface(width, height);
+  auto surface = newSurface(width, height, /*clear=*/true);
   if (!surface) return Image();
   return Image(std::move(surface), Rect{0, 0, width, height});
 }
 
 Image Image::FromPicture(const Picture& picture) {
-  Image image = Blank(picture.width, picture.height);
-  if (!image.IsEmpty()) image.WritePixels(picture.rgba);
+  auto surface = newSurface(picture.width, picture.height, /*clear=*/false);
+  if (!surface) return Image();
+  Image image(std::move(surface), Rect{0, 0, picture.width, picture.height});
+  image.WritePixels(picture.rgba);
   return image;
 }
 
