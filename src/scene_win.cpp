@@ -43,11 +43,11 @@ MaybeError WinScene::updateAppData(const std::string& code) {
 
   auto number = parseDecimal(code);
   if (!number) return number.error();
-  const std::int64_t position = number.value() - 1;
-  if (position < 0 || position >= static_cast<std::int64_t>(kRecordLength)) {
+  // Compared before the subtraction, which would overflow for the smallest number.
+  if (number.value() < 1 || number.value() > static_cast<std::int64_t>(kRecordLength)) {
     return Error("invalid game code: " + code);
   }
-  record[static_cast<std::size_t>(position)] = '1';
+  record[static_cast<std::size_t>(number.value() - 1)] = '1';
 
   PrintLine("updateAppData:  " + record);
   return SaveGameData(kSaveFileName, record);

@@ -36,10 +36,12 @@ TEST_F(ResultTest, WinningRecordsTheClear) {
       {"stage 07", "000000", "07", update + "invalid game code: 07", "000000", ""},
       {"stage 00", "000000", "00", update + "invalid game code: 00", "000000", ""},
       {"negative", "000000", "-1", update + "invalid game code: -1", "000000", ""},
+      {"smallest number", "000000", "-9223372036854775808", update + "invalid game code: -9223372036854775808",
+       "000000", ""},
       {"not a number", "000000", "ab", update + "not a decimal number: \"ab\"", "000000", ""},
       {"empty code", "000000", "", update + "not a decimal number: \"\"", "000000", ""},
-      {"too large", "000000", "99999999999999999999",
-       update + "number out of range: \"99999999999999999999\"", "000000", ""},
+      {"too large", "000000", "99999999999999999999", update + "number out of range: \"99999999999999999999\"",
+       "000000", ""},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
