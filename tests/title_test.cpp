@@ -316,12 +316,13 @@ TEST_F(TitleTest, SaveThatExistsButCannotBeReadIsKept) {
 TEST_F(TitleTest, UnreadableSaveFileIsNotReplaced) {
   WriteFile(SaveFilePath(), "111100");
   std::filesystem::permissions(SaveFilePath(), std::filesystem::perms::none);
-  if (std::ifstream(SaveFilePath()).good()) {
+  if (::geteuid() != 0 && std::ifstream(SaveFilePath()).good()) {
     std::filesystem::permissions(SaveFilePath(), std::filesystem::perms::owner_all);
     GTEST_SKIP() << "file permissions do not stop this user from reading";
   }
-  auto scene = NewTitleScene();
-  EXPECT_EQ(ErrorText(scene).rfind("Failed to initialize game data: ", 0), 0u) << ErrorText(scene);
+  const std::string text = AsUnprivileged([] { return ErrorText(NewTitleScene()); });
+  EXPECT_EQ(text.rfind("Failed to initialize game data: ", 0), 0u) << text;
+  EXPECT_NE(text.find(SaveFilePath().string()), std::string::npos) << text;
   std::filesystem::permissions(SaveFilePath(), std::filesystem::perms::owner_all);
   EXPECT_EQ(ReadFile(SaveFilePath()), "111100");
 }
