@@ -211,6 +211,20 @@ TEST_F(SoundTest, MusicIsHeardAndLoopsWhileTheScreenPolls) {
   EXPECT_GT(AudibleWindows(out, 1.0, 3.0), 100) << "the music was not restarted after its end";
 }
 
+// Polling leaves sounding music alone and, once it has ended, starts it again from its first frame: every
+// loop is heard whole, never cut short by a poll.
+TEST_F(SoundTest, PollingRestartsMusicOnlyAfterItsEndAndFromItsStart) {
+  assetsFS.OverrideForTest("assets/test/ramp_loop.wav", Ramp(0.5));
+  const std::size_t start = Written();
+  ASSERT_FALSE(PlayBGM("assets/test/ramp_loop.wav", 1.0));
+
+  const auto out = Collect(start, Frames(1.8), [] { EnsureBGMLooping(); });
+  const auto runs = RampRuns(out);
+  ASSERT_GE(runs.size(), 2u) << "the music was not restarted after its end";
+  EXPECT_EQ(runs[0].length, Frames(0.5)) << "a poll cut the first loop short";
+  EXPECT_EQ(runs[1].length, Frames(0.5)) << "the second loop was not heard whole";
+}
+
 TEST_F(SoundTest, MusicThatIsNotPolledPlaysOnceAndStaysSilent) {
   assetsFS.OverrideForTest("assets/test/tone.mp3", ToneMp3());
   const std::size_t start = Written();
