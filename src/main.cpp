@@ -60,6 +60,7 @@ int RunGame() {
     audioContext = std::move(context).value();
   } else {
     std::printf("%s\n", context.error().Text().c_str());
+    std::fflush(stdout);
   }
 
   platform::Graphics::Options options;  // 960 x 540, "Tessarine", resizable, not always on top
