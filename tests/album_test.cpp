@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 
 #include "main.h"
 #include "menus_fixture.h"
@@ -198,6 +199,24 @@ TEST_F(AlbumTest, SaveThatExistsButCannotBeReadIsKept) {
   const std::string text = ErrorText(scene);
   EXPECT_EQ(text.rfind("Failed to initialize game data: ", 0), 0u) << text;
   EXPECT_TRUE(std::filesystem::is_directory(SaveFilePath() / "keep"));
+}
+
+TEST_F(AlbumTest, UnreadableSaveFileIsNotReplaced) {
+  // No permission at all, and write-only. A save refuses a file it may not write, so in the write-only case
+  // only the screen's own rule keeps the player's record.
+  for (const auto mode : {std::filesystem::perms::none, std::filesystem::perms(0222)}) {
+    SCOPED_TRACE(static_cast<int>(mode));
+    WriteFile(SaveFilePath(), "000111");
+    std::filesystem::permissions(SaveFilePath(), mode);
+    if (::geteuid() != 0 && std::ifstream(SaveFilePath()).good()) {
+      std::filesystem::permissions(SaveFilePath(), std::filesystem::perms::owner_all);
+      GTEST_SKIP() << "file permissions do not stop this user from reading";
+    }
+    const std::string text = AsUnprivileged([] { return ErrorText(NewAlbumScene()); });
+    EXPECT_EQ(text.rfind("Failed to initialize game data: ", 0), 0u) << text;
+    std::filesystem::permissions(SaveFilePath(), std::filesystem::perms::owner_all);
+    EXPECT_EQ(ReadFile(SaveFilePath()), "000111");
+  }
 }
 
 TEST_F(AlbumTest, WindowKeysRunFirstOnBothScreens) {

@@ -314,17 +314,22 @@ TEST_F(TitleTest, SaveThatExistsButCannotBeReadIsKept) {
 }
 
 TEST_F(TitleTest, UnreadableSaveFileIsNotReplaced) {
-  WriteFile(SaveFilePath(), "111100");
-  std::filesystem::permissions(SaveFilePath(), std::filesystem::perms::none);
-  if (::geteuid() != 0 && std::ifstream(SaveFilePath()).good()) {
+  // No permission at all, and write-only. A save refuses a file it may not write, so in the write-only case
+  // only the screen's own rule keeps the player's record.
+  for (const auto mode : {std::filesystem::perms::none, std::filesystem::perms(0222)}) {
+    SCOPED_TRACE(static_cast<int>(mode));
+    WriteFile(SaveFilePath(), "111100");
+    std::filesystem::permissions(SaveFilePath(), mode);
+    if (::geteuid() != 0 && std::ifstream(SaveFilePath()).good()) {
+      std::filesystem::permissions(SaveFilePath(), std::filesystem::perms::owner_all);
+      GTEST_SKIP() << "file permissions do not stop this user from reading";
+    }
+    const std::string text = AsUnprivileged([] { return ErrorText(NewTitleScene()); });
+    EXPECT_EQ(text.rfind("Failed to initialize game data: ", 0), 0u) << text;
+    EXPECT_NE(text.find(SaveFilePath().string()), std::string::npos) << text;
     std::filesystem::permissions(SaveFilePath(), std::filesystem::perms::owner_all);
-    GTEST_SKIP() << "file permissions do not stop this user from reading";
+    EXPECT_EQ(ReadFile(SaveFilePath()), "111100");
   }
-  const std::string text = AsUnprivileged([] { return ErrorText(NewTitleScene()); });
-  EXPECT_EQ(text.rfind("Failed to initialize game data: ", 0), 0u) << text;
-  EXPECT_NE(text.find(SaveFilePath().string()), std::string::npos) << text;
-  std::filesystem::permissions(SaveFilePath(), std::filesystem::perms::owner_all);
-  EXPECT_EQ(ReadFile(SaveFilePath()), "111100");
 }
 
 TEST_F(TitleTest, RecordThatCannotBeCreatedGivesTheErrorScreen) {
