@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <limits>
 #include <functional>
 #include <vector>
 
@@ -286,6 +287,27 @@ TEST_F(RunLoopTest, RunsAtSixtyTicksPerSecondEvenWhereVsyncDoesNotThrottle) {
   const auto elapsed = std::chrono::steady_clock::now() - start;
   EXPECT_GE(elapsed, std::chrono::milliseconds(450));
   EXPECT_LE(game.draws, 31) << "draws are capped to the tick rate";
+}
+
+}  // namespace
+}  // namespace tessarine::platform
+
+namespace tessarine::platform {
+namespace {
+
+TEST(CursorTruncation, TruncatesTowardZeroAndPinsFarOffPositions) {
+  const struct {
+    double in;
+    int out;
+  } cases[] = {{12.9, 12}, {-0.5, 0}, {-63.99, -63}, {1919.999, 1919}, {1e300, 1'000'000'000},
+               {-1e300, -1'000'000'000}, {std::numeric_limits<double>::quiet_NaN(), -1'000'000'000}};
+  for (const auto& c : cases) {
+    InputState in;
+    in.cursorX = c.in;
+    in.cursorY = c.in;
+    EXPECT_EQ(in.CursorXInt(), c.out) << c.in;
+    EXPECT_EQ(in.CursorYInt(), c.out) << c.in;
+  }
 }
 
 }  // namespace

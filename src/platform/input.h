@@ -43,9 +43,17 @@ struct InputState {
   bool ControlHeld() const { return IsHeld(Key::LeftControl) || IsHeld(Key::RightControl); }
   bool AltHeld() const { return IsHeld(Key::LeftAlt) || IsHeld(Key::RightAlt); }
   bool MetaHeld() const { return IsHeld(Key::LeftMeta) || IsHeld(Key::RightMeta); }
-  // Cursor truncated toward zero, as the screens use it.
-  int CursorXInt() const { return static_cast<int>(cursorX); }
-  int CursorYInt() const { return static_cast<int>(cursorY); }
+  // Cursor truncated toward zero, as the screens use it (far-off or NaN positions are pinned, never overflow).
+  int CursorXInt() const { return truncateCursor(cursorX); }
+  int CursorYInt() const { return truncateCursor(cursorY); }
+
+ private:
+  static int truncateCursor(double v) {
+    constexpr double kLimit = 1e9;
+    if (!(v > -kLimit)) return static_cast<int>(-kLimit);
+    if (v > kLimit) return static_cast<int>(kLimit);
+    return static_cast<int>(v);
+  }
 };
 
 // The input of the tick being run. The loop (or a test) sets it before each Update.
