@@ -4,8 +4,8 @@
 
 #include <chrono>
 #include <cstdint>
-#include <limits>
 #include <functional>
+#include <limits>
 #include <vector>
 
 #include "platform/graphics.h"
