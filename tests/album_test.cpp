@@ -212,7 +212,7 @@ TEST_F(AlbumTest, UnreadableSaveFileIsNotReplaced) {
       std::filesystem::permissions(SaveFilePath(), std::filesystem::perms::owner_all);
       GTEST_SKIP() << "file permissions do not stop this user from reading";
     }
-    const std::string text = AsUnprivileged([] { return ErrorText(NewAlbumScene()); });
+    const std::string text = AsUnprivileged([] { return ErrorText(NewAlbumScene()); }, /*ownSaveFolder=*/true);
     EXPECT_EQ(text.rfind("Failed to initialize game data: ", 0), 0u) << text;
     std::filesystem::permissions(SaveFilePath(), std::filesystem::perms::owner_all);
     EXPECT_EQ(ReadFile(SaveFilePath()), "000111");

@@ -67,29 +67,7 @@ class AppDataTest : public ::testing::Test {
 
   // Runs `fn` as an unprivileged user when the tests run as root (where permission bits do not stop
   // reads or writes) and returns what it returns; runs it directly otherwise.
-  static std::string asUnprivileged(const std::function<std::string()>& fn) {
-    if (::geteuid() != 0) return fn();
-    // The unprivileged user must be able to reach the save folder.
-    fs::permissions(test::SaveRoot(), fs::perms(0755));
-    int fds[2];
-    if (::pipe(fds) != 0) return "pipe failed";
-    const pid_t pid = ::fork();
-    if (pid == 0) {
-      ::close(fds[0]);
-      std::string out = "cannot drop privileges";
-      if (::setgid(kNobody) == 0 && ::setuid(kNobody) == 0) out = fn();
-      (void)!::write(fds[1], out.data(), out.size());
-      ::_exit(0);
-    }
-    ::close(fds[1]);
-    std::string out;
-    char buf[512];
-    for (ssize_t n; (n = ::read(fds[0], buf, sizeof buf)) > 0;) out.append(buf, static_cast<std::size_t>(n));
-    ::close(fds[0]);
-    int status = 0;
-    ::waitpid(pid, &status, 0);
-    return out;
-  }
+  static std::string asUnprivileged(const std::function<std::string()>& fn) { return test::AsUnprivileged(fn); }
   static constexpr uid_t kNobody = 65534;
 
   const fs::path folder_ = test::SaveRoot() / "Halvenor";

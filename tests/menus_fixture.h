@@ -3,10 +3,8 @@
 // which frame was drawn there.
 #pragma once
 
-#include <grp.h>
 #include <gtest/gtest.h>
 #include <sys/types.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <array>
@@ -211,37 +209,6 @@ inline std::string StartedStage(const std::unique_ptr<Scene>& scene) {
   const auto at = text.find(tail);
   if (at == std::string::npos || at < 2) return "";
   return text.substr(at - 2, 2);
-}
-
-// Runs `fn` and returns what it returns; as root, where permission bits stop nothing, it runs in a child
-// process as the unprivileged user 65534, who is given the save folder so that only the save file's own
-// bits stand in the way.
-inline std::string AsUnprivileged(const std::function<std::string()>& fn) {
-  if (::geteuid() != 0) return fn();
-  constexpr uid_t kNobody = 65534;
-  std::filesystem::permissions(SaveRoot(), std::filesystem::perms(0755));
-  if (::chown((SaveRoot() / "Halvenor").c_str(), kNobody, kNobody) != 0) return "cannot hand over the save folder";
-  int fds[2];
-  if (::pipe(fds) != 0) return "pipe failed";
-  std::fflush(stdout);
-  const pid_t pid = ::fork();
-  if (pid == 0) {
-    ::close(fds[0]);
-    std::string out = "cannot drop privileges";
-    if (::setgroups(0, nullptr) == 0 && ::setgid(kNobody) == 0 && ::setuid(kNobody) == 0) out = fn();
-    std::fflush(stdout);
-    (void)!::write(fds[1], out.data(), out.size());
-    ::_exit(0);
-  }
-  ::close(fds[1]);
-  std::string out;
-  char buf[512];
-  for (ssize_t n; (n = ::read(fds[0], buf, sizeof buf)) > 0;) out.append(buf, static_cast<std::size_t>(n));
-  ::close(fds[0]);
-  int status = 0;
-  ::waitpid(pid, &status, 0);
-  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) out += " (child ended abnormally)";
-  return out;
 }
 
 }  // namespace tessarine::test

@@ -324,7 +324,7 @@ TEST_F(TitleTest, UnreadableSaveFileIsNotReplaced) {
       std::filesystem::permissions(SaveFilePath(), std::filesystem::perms::owner_all);
       GTEST_SKIP() << "file permissions do not stop this user from reading";
     }
-    const std::string text = AsUnprivileged([] { return ErrorText(NewTitleScene()); });
+    const std::string text = AsUnprivileged([] { return ErrorText(NewTitleScene()); }, /*ownSaveFolder=*/true);
     EXPECT_EQ(text.rfind("Failed to initialize game data: ", 0), 0u) << text;
     EXPECT_NE(text.find(SaveFilePath().string()), std::string::npos) << text;
     std::filesystem::permissions(SaveFilePath(), std::filesystem::perms::owner_all);

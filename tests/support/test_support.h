@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <initializer_list>
 #include <string>
 
@@ -56,6 +57,11 @@ std::filesystem::path SaveFilePath();
 // Whole-file helpers for tests.
 void WriteFile(const std::filesystem::path& p, const std::string& bytes);
 std::string ReadFile(const std::filesystem::path& p);
+
+// Runs `fn` and returns what it returns. As root, where permission bits stop nothing, it runs in a child
+// process as the unprivileged user 65534 (the save root made reachable for it); with `ownSaveFolder` that
+// user is also given "<SaveRoot>/Halvenor", so that only the save file's own bits stand in the way.
+std::string AsUnprivileged(const std::function<std::string()>& fn, bool ownSaveFolder = false);
 
 // RGBA of pixel (x, y) in pixels read with Image::ReadPixels from an image `width` wide.
 struct Rgba {
