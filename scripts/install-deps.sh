@@ -6,9 +6,8 @@ set -euo pipefail
 
 build_pkgs=(g++ cmake ninja-build pkg-config libsdl2-dev libsdl2-image-dev libsdl2-mixer-dev
             libturbojpeg0-dev libpng-dev)
-test_pkgs=(googletest libgtest-dev xvfb xauth xfonts-base fonts-dejavu-core xdotool openbox wmctrl x11-utils imagemagick
-           python3 python3-pil
-           python3-numpy)
+test_pkgs=(googletest libgtest-dev xvfb xauth xfonts-base fonts-dejavu-core xdotool openbox wmctrl x11-utils
+           imagemagick python3 python3-pil python3-numpy)
 
 want=("${build_pkgs[@]}")
 if [[ "${1:-build}" == test ]]; then want+=("${test_pkgs[@]}"); fi
