@@ -24,6 +24,7 @@
 #include <string>
 #include <vector>
 
+#include "bench_timing.h"
 #include "platform/graphics.h"
 #include "platform/image.h"
 #include "platform/picture.h"
@@ -41,29 +42,9 @@ constexpr int kW = 1920;
 constexpr int kH = 1080;
 using Bytes = std::vector<std::uint8_t>;
 
-double msSince(std::chrono::steady_clock::time_point start) {
-  return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
-}
-
-// Median wall time of `runs` calls, in ms.
-double medianMs(int runs, const std::function<void()>& f) {
-  std::vector<double> times;
-  for (int i = 0; i < runs; ++i) {
-    const auto start = std::chrono::steady_clock::now();
-    f();
-    times.push_back(msSince(start));
-  }
-  std::sort(times.begin(), times.end());
-  return times[times.size() / 2];
-}
-
-// CPU time of this process (all threads), in ms.
-double cpuMs() {
-  rusage usage{};
-  getrusage(RUSAGE_SELF, &usage);
-  return (usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) * 1e3 +
-         (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e3;
-}
+using tessarine::bench::cpuMs;
+using tessarine::bench::medianMs;
+using tessarine::bench::msSince;
 
 // A busy photo-like picture: gradients, shapes and per-pixel noise; `alpha` cuts transparent holes.
 Picture busyPicture(bool alpha) {

@@ -17,6 +17,7 @@
 #include <thread>
 #include <vector>
 
+#include "bench_timing.h"
 #include "platform/audio.h"
 
 namespace {
@@ -25,29 +26,9 @@ using tessarine::platform::AudioContext;
 using tessarine::platform::OpenMp3Stream;
 using Bytes = std::vector<std::uint8_t>;
 
-double msSince(std::chrono::steady_clock::time_point start) {
-  return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
-}
-
-// Median wall time of `runs` calls, in ms.
-double medianMs(int runs, const std::function<void()>& f) {
-  std::vector<double> times;
-  for (int i = 0; i < runs; ++i) {
-    const auto start = std::chrono::steady_clock::now();
-    f();
-    times.push_back(msSince(start));
-  }
-  std::sort(times.begin(), times.end());
-  return times[times.size() / 2];
-}
-
-// CPU time of this process (all threads), in ms.
-double cpuMs() {
-  rusage usage{};
-  getrusage(RUSAGE_SELF, &usage);
-  const auto ms = [](const timeval& t) { return t.tv_sec * 1000.0 + t.tv_usec / 1000.0; };
-  return ms(usage.ru_utime) + ms(usage.ru_stime);
-}
+using tessarine::bench::cpuMs;
+using tessarine::bench::medianMs;
+using tessarine::bench::msSince;
 
 // CPU share of one core (percent) used while waiting `seconds` with the output running.
 double cpuPercentOver(double seconds) {
