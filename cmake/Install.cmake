@@ -40,9 +40,9 @@ set(CPACK_PACKAGE_NAME "tessarine")
 set(CPACK_PACKAGE_VENDOR "The Tessarine project")
 set(CPACK_PACKAGE_CONTACT "The Tessarine project <tessarine@tessarine.org>")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "block breaker where the blocks are a picture")
+# The long description; CPack puts the summary above it as the synopsis line.
 set(CPACK_DEBIAN_PACKAGE_DESCRIPTION
-    "block breaker where the blocks are a picture
-Tessarine lays a stained-glass mosaic over a background picture. You steer a
+    "Tessarine lays a stained-glass mosaic over a background picture. You steer a
 paddle with the mouse, launch the ball with a click and break the mosaic away
 tile by tile until the picture underneath shows. Clear a stage and its three
 reward pictures open in the album.
