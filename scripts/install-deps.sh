@@ -1,16 +1,22 @@
 #!/usr/bin/env bash
 # Installs the Debian packages Tessarine needs, only those that are missing.
 #   scripts/install-deps.sh build   - what building and playing needs
-#   scripts/install-deps.sh test    - that, plus what the test suite needs (Xvfb, a window manager, ...)
+#   scripts/install-deps.sh package - that, plus what making the Debian package needs
+#   scripts/install-deps.sh test    - all of that, plus what the test suite needs (Xvfb, a window manager,
+#                                     the validators for the installed files and the package, ...)
 set -euo pipefail
 
 build_pkgs=(g++ cmake ninja-build pkg-config libsdl2-dev libsdl2-image-dev libsdl2-mixer-dev
             libturbojpeg0-dev libpng-dev)
 test_pkgs=(googletest libgtest-dev xvfb xauth xfonts-base fonts-dejavu-core xdotool openbox wmctrl x11-utils
-           imagemagick python3 python3-pil python3-numpy)
+           imagemagick python3 python3-pil python3-numpy desktop-file-utils appstream mandoc lintian)
+package_pkgs=(dpkg-dev file gzip)
 
 want=("${build_pkgs[@]}")
-if [[ "${1:-build}" == test ]]; then want+=("${test_pkgs[@]}"); fi
+case "${1:-build}" in
+  package) want+=("${package_pkgs[@]}") ;;
+  test) want+=("${package_pkgs[@]}" "${test_pkgs[@]}") ;;
+esac
 
 missing=()
 for p in "${want[@]}"; do

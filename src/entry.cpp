@@ -1,4 +1,5 @@
 // The process entry point.
+#include "cli.h"
 #include "main.h"
 
 #ifdef _WIN32
@@ -17,9 +18,11 @@ void DetachOwnConsole() {
 }  // namespace
 #endif
 
-int main(int /*argc*/, char** /*argv*/) {
+int main(int argc, char** argv) {
+  const tessarine::CommandLine line = tessarine::ParseCommandLine({argv + (argc > 0 ? 1 : 0), argv + argc});
+  if (line.action != tessarine::CommandLine::Action::Run) return tessarine::AnswerCommandLine(line);
 #ifdef _WIN32
   DetachOwnConsole();
 #endif
-  return tessarine::RunGame();
+  return tessarine::RunGame(line.options);
 }

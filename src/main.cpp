@@ -51,7 +51,7 @@ void LogFatal(const std::string& text) {
 
 }  // namespace
 
-int RunGame() {
+int RunGame(const StartOptions& start) {
   SetAppDirName("Halvenor");
 
   // The audio context is created here, before the first screen starts its music. Without it the game
@@ -64,6 +64,7 @@ int RunGame() {
   }
 
   platform::Graphics::Options options;  // 960 x 540, "Tessarine", resizable, not always on top
+  options.fullscreen = start.fullscreen.value_or(false);
   auto graphics = platform::Graphics::Create(options);
   if (!graphics) {
     LogFatal(graphics.error().Text());

@@ -4,6 +4,7 @@
 #include <memory>
 #include <utility>
 
+#include "cli.h"
 #include "platform/loop.h"
 #include "scene.h"
 
@@ -26,6 +27,6 @@ class Game : public platform::LoopGame {
 std::unique_ptr<Game> NewGame();
 
 // The whole program: start-up, the loop, shutdown. Returns the exit status.
-int RunGame();
+int RunGame(const StartOptions& start = {});
 
 }  // namespace tessarine

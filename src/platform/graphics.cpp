@@ -93,6 +93,7 @@ Result<std::unique_ptr<Graphics>> Graphics::Create(const Options& options) {
   Uint32 flags = SDL_WINDOW_ALLOW_HIGHDPI;
   if (options.resizable) flags |= SDL_WINDOW_RESIZABLE;
   if (options.alwaysOnTop) flags |= SDL_WINDOW_ALWAYS_ON_TOP;
+  if (options.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
   flags |= options.visible ? SDL_WINDOW_SHOWN : SDL_WINDOW_HIDDEN;
   // Centred horizontally on the first monitor, with a third of the free height above the window.
   int x = SDL_WINDOWPOS_CENTERED;

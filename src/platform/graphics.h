@@ -20,12 +20,13 @@ class Graphics {
  public:
   // How to open the window.
   struct Options {
-    int windowWidth = 960;   // device-independent pixels
+    int windowWidth = 960;  // device-independent pixels
     int windowHeight = 540;
     std::string title = "Tessarine";
     bool resizable = true;
     bool alwaysOnTop = false;
-    bool visible = true;     // tests open a hidden window
+    bool visible = true;      // tests open a hidden window
+    bool fullscreen = false;  // opens (desktop) fullscreen; leaving it gives the window size above
   };
 
   // Opens the window and renderer; fails with SDL's text.

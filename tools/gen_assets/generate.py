@@ -23,6 +23,7 @@ from PIL import Image, ImageFilter
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, HERE)
 
+import icon  # noqa: E402
 import music  # noqa: E402
 import scenes  # noqa: E402
 import ui  # noqa: E402
@@ -844,6 +845,7 @@ def main():
             print(f"sounds done in {time.time() - t0:.1f} s", flush=True)
     if args.only != "sounds":
         contact_sheet()
+        icon.write_icons()  # data/icons/: installed with the game, not embedded in it
     total = 0
     for dp, _, fns in os.walk(ASSETS):
         for fn in fns:

@@ -1,0 +1,45 @@
+// The command line: what the player asked for when starting the game. Pure text in, a decision out.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace tessarine {
+
+// How to start a game run, as chosen on the command line; an unset field keeps the usual behaviour.
+struct StartOptions {
+  std::optional<bool> fullscreen;  // true: open fullscreen; false or unset: a 960 x 540 window
+};
+
+// What the command line asks the program to do.
+struct CommandLine {
+  enum class Action {
+    Run,           // start the game with `options`
+    PrintHelp,     // print `text` on standard output, exit 0
+    PrintVersion,  // print `text` on standard output, exit 0
+    Fail,          // print `text` on standard error, exit kUsageExitStatus
+  };
+  Action action = Action::Run;
+  StartOptions options;
+  std::string text;  // every line ends in '\n'
+};
+
+// The exit status for a command line the program does not understand.
+inline constexpr int kUsageExitStatus = 2;
+
+// Reads the arguments (without the program name) from left to right. --help or --version answers at
+// once, so later arguments are not looked at; an unknown option or a stray argument fails with one
+// line naming it, followed by the usage.
+CommandLine ParseCommandLine(const std::vector<std::string>& args);
+
+// Prints the text of a command line whose action is not Run on its stream; returns the exit status.
+int AnswerCommandLine(const CommandLine& line);
+
+// The full --help text: usage, what the game is, options, controls.
+std::string HelpText();
+
+// The --version text: "Tessarine " and the version.
+std::string VersionText();
+
+}  // namespace tessarine

@@ -1,0 +1,93 @@
+// The command line: every way of starting the game, and what each asks for.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "cli.h"
+
+namespace tessarine {
+namespace {
+
+using Action = CommandLine::Action;
+
+struct Case {
+  std::vector<std::string> args;
+  Action action;
+  std::optional<bool> fullscreen;  // for Run
+  std::string firstLine;           // for Fail: the one-line error
+};
+
+class CommandLineTable : public ::testing::TestWithParam<Case> {};
+
+TEST_P(CommandLineTable, ParsesAsExpected) {
+  const Case& c = GetParam();
+  const CommandLine line = ParseCommandLine(c.args);
+  ASSERT_EQ(line.action, c.action);
+  switch (c.action) {
+    case Action::Run:
+      EXPECT_EQ(line.options.fullscreen, c.fullscreen);
+      EXPECT_EQ(line.text, "");
+      break;
+    case Action::PrintHelp:
+      EXPECT_EQ(line.text, HelpText());
+      break;
+    case Action::PrintVersion:
+      EXPECT_EQ(line.text, VersionText());
+      break;
+    case Action::Fail:
+      EXPECT_EQ(line.text.substr(0, line.text.find('\n') + 1), c.firstLine + "\n");
+      EXPECT_NE(line.text.find("\nUsage: tessarine "), std::string::npos) << line.text;
+      break;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, CommandLineTable,
+    ::testing::Values(
+        Case{{}, Action::Run, std::nullopt, ""}, Case{{"--fullscreen"}, Action::Run, true, ""},
+        Case{{"--windowed"}, Action::Run, false, ""},
+        Case{{"--fullscreen", "--windowed"}, Action::Run, false, ""},  // the last one counts
+        Case{{"--windowed", "--fullscreen"}, Action::Run, true, ""},
+        Case{{"--fullscreen", "--"}, Action::Run, true, ""}, Case{{"--help"}, Action::PrintHelp, std::nullopt, ""},
+        Case{{"-h"}, Action::PrintHelp, std::nullopt, ""}, Case{{"--version"}, Action::PrintVersion, std::nullopt, ""},
+        // --help and --version answer at once: what follows them is not looked at.
+        Case{{"--help", "--bogus"}, Action::PrintHelp, std::nullopt, ""},
+        Case{{"--fullscreen", "--version", "stray"}, Action::PrintVersion, std::nullopt, ""},
+        Case{{"--bogus"}, Action::Fail, std::nullopt, "tessarine: unknown option '--bogus'"},
+        Case{{"--bogus", "--help"}, Action::Fail, std::nullopt, "tessarine: unknown option '--bogus'"},
+        Case{{"-x"}, Action::Fail, std::nullopt, "tessarine: unknown option '-x'"},
+        Case{{"--full"}, Action::Fail, std::nullopt, "tessarine: unknown option '--full'"},
+        Case{{"--Fullscreen"}, Action::Fail, std::nullopt, "tessarine: unknown option '--Fullscreen'"},
+        Case{{"--bogus=1"}, Action::Fail, std::nullopt, "tessarine: unknown option '--bogus'"},
+        Case{{"--fullscreen=yes"}, Action::Fail, std::nullopt, "tessarine: option '--fullscreen' takes no value"},
+        Case{{"picture.png"}, Action::Fail, std::nullopt, "tessarine: unexpected argument 'picture.png'"},
+        Case{{"--fullscreen", "extra"}, Action::Fail, std::nullopt, "tessarine: unexpected argument 'extra'"},
+        Case{{"-"}, Action::Fail, std::nullopt, "tessarine: unexpected argument '-'"},
+        Case{{""}, Action::Fail, std::nullopt, "tessarine: unexpected argument ''"},
+        Case{{"--", "--help"}, Action::Fail, std::nullopt, "tessarine: unexpected argument '--help'"}));
+
+TEST(CommandLineText, HelpNamesEveryOptionAndTheControls) {
+  const std::string help = HelpText();
+  EXPECT_EQ(help.rfind("Usage: tessarine ", 0), 0u) << help;
+  for (const char* word : {"--fullscreen", "--windowed", "--help", "--version", "F11", "Escape", "Ctrl+W"}) {
+    EXPECT_NE(help.find(word), std::string::npos) << word;
+  }
+  EXPECT_EQ(help.back(), '\n');
+}
+
+TEST(CommandLineText, AnswerReturnsTheExitStatus) {
+  testing::internal::CaptureStdout();
+  testing::internal::CaptureStderr();
+  const int helpStatus = AnswerCommandLine(ParseCommandLine({"--help"}));
+  const int failStatus = AnswerCommandLine(ParseCommandLine({"--bogus"}));
+  const std::string out = testing::internal::GetCapturedStdout();
+  const std::string err = testing::internal::GetCapturedStderr();
+  EXPECT_EQ(helpStatus, 0);
+  EXPECT_EQ(failStatus, kUsageExitStatus);
+  EXPECT_EQ(out, HelpText());
+  EXPECT_EQ(err.rfind("tessarine: unknown option '--bogus'\n", 0), 0u) << err;
+}
+
+}  // namespace
+}  // namespace tessarine
