@@ -3,6 +3,7 @@
 
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "platform/image.h"
 #include "platform/window.h"
@@ -14,18 +15,22 @@ namespace tessarine::platform {
 inline constexpr int kScreenWidth = 1920;
 inline constexpr int kScreenHeight = 1080;
 
+// True when SDL's video driver `driver` cannot show a window on any screen and was not `requested` by
+// the user (through SDL_VIDEODRIVER; empty when not set): the game would then run unseen.
+bool IsUnseenVideoDriver(std::string_view driver, std::string_view requested);
+
 // Owns SDL's video subsystem, the game window and its renderer. Exactly one exists at a time; images
 // (image.h) are made on it and must not outlive it.
 class Graphics {
  public:
   // How to open the window.
   struct Options {
-    int windowWidth = 960;   // device-independent pixels
+    int windowWidth = 960;  // device-independent pixels
     int windowHeight = 540;
     std::string title = "Tessarine";
     bool resizable = true;
     bool alwaysOnTop = false;
-    bool visible = true;     // tests open a hidden window
+    bool visible = true;  // tests open a hidden window
   };
 
   // Opens the window and renderer; fails with SDL's text.
