@@ -4,16 +4,22 @@
 #include <sys/stat.h>
 #include <sys/types.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <chrono>
+#include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <initializer_list>
+#include <random>
 #include <utility>
 
 #ifdef _WIN32
 #include <direct.h>
 #include <io.h>
+#include <process.h>
 #else
 #include <unistd.h>
 #endif
@@ -24,9 +30,14 @@ namespace {
 namespace fs = std::filesystem;
 
 std::string appDirName;
-detail::BeforeReplaceHook beforeReplaceHook;
+detail::SaveHook saveHook;
 
-constexpr const char* kTempSuffix = ".tmp";
+// A temporary file is named "<save file>.tmp-<process id>-<random>", unique to the process and the write.
+constexpr const char* kTempInfix = ".tmp-";
+// Names tried before giving up when every one is taken.
+constexpr int kTempAttempts = 100;
+// Symbolic links followed from the save file before giving up, as the system does.
+constexpr int kMaxLinkHops = 40;
 
 #ifdef _WIN32
 constexpr char kSeparator = '\\';
@@ -146,7 +157,81 @@ int sysStat(const std::string& path, struct stat& st) {
 #endif
 }
 
+// 0 and the status of the open file `fd`, or -1 with errno set.
+int sysFstat(int fd, struct stat& st) {
+#ifdef _WIN32
+  struct _stat64 wst;
+  if (_fstat64(fd, &wst) != 0) return -1;
+  st.st_mode = static_cast<decltype(st.st_mode)>(wst.st_mode);
+  st.st_size = static_cast<decltype(st.st_size)>(wst.st_size);
+  return 0;
+#else
+  return ::fstat(fd, &st);
+#endif
+}
+
 bool isDir(const struct stat& st) { return (st.st_mode & S_IFMT) == S_IFDIR; }
+bool isRegular(const struct stat& st) { return (st.st_mode & S_IFMT) == S_IFREG; }
+
+Error notRegularError(const char* op, const std::string& path) {
+  return Error(std::string(op) + " " + path + ": not a regular file");
+}
+
+Error tooLargeError(const std::string& path) {
+  return Error("read " + path + ": larger than " + std::to_string(kMaxSaveFileBytes) + " bytes");
+}
+
+int processId() {
+#ifdef _WIN32
+  return _getpid();
+#else
+  return static_cast<int>(::getpid());
+#endif
+}
+
+// Follows symbolic links from `path` to the file they finally name, which need not exist (a dangling
+// link names the file to create). A path that is no link is returned as it is.
+Result<std::string> resolveLinks(const std::string& path) {
+  fs::path p = toPath(path);
+  for (int hop = 0; hop <= kMaxLinkHops; ++hop) {
+    std::error_code ec;
+    const fs::file_status st = fs::symlink_status(p, ec);
+    if (!fs::is_symlink(st)) return fromPath(p);
+    const fs::path target = fs::read_symlink(p, ec);
+    if (ec) return Error("readlink " + fromPath(p) + ": " + ec.message());
+    p = target.is_absolute() ? target : p.parent_path() / target;
+  }
+  return systemError("open", path, ELOOP);
+}
+
+// Creates a new, empty file beside `path` under a name no other process or write uses, with the
+// permission bits 0644 (less the umask). Returns its descriptor and sets `tempPath`, or -1 with errno.
+int openUniqueTemp(const std::string& path, std::string& tempPath) {
+  static std::mt19937_64 generator(
+      std::random_device{}() ^ static_cast<std::uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count()) ^
+      static_cast<std::uint64_t>(processId()));
+  for (int attempt = 0; attempt < kTempAttempts; ++attempt) {
+    char suffix[48];
+    std::snprintf(suffix, sizeof suffix, "%d-%012llx", processId(),
+                  static_cast<unsigned long long>(generator() & 0xFFFFFFFFFFFFULL));
+    tempPath = path + kTempInfix + suffix;
+#ifdef _WIN32
+    const int fd = sysOpen(tempPath, O_WRONLY | O_CREAT | O_EXCL, _S_IREAD | _S_IWRITE);
+#else
+    const int fd = sysOpen(tempPath, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW, 0644);
+#endif
+    if (fd >= 0 || errno != EEXIST) return fd;
+  }
+  errno = EEXIST;
+  return -1;
+}
+
+// One line on standard output.
+void printLine(const std::string& text) {
+  std::fwrite(text.data(), 1, text.size(), stdout);
+  std::fputc('\n', stdout);
+  std::fflush(stdout);
+}
 
 // Creates `path` and its missing parents (permission bits 0755); an existing folder is fine.
 MaybeError mkdirAll(const std::string& path) {
@@ -192,15 +277,32 @@ void syncDir(const std::string& dir) {
 }
 #endif
 
-// Replaces the file at `path` with `data` through a temporary file in the same folder, so that the
-// file holds either its old or its new content whatever happens meanwhile. A new file gets the
+// Writes, syncs and closes `fd`, which was opened for `path`.
+MaybeError finishWrite(int fd, const std::string& path, const std::string& data) {
+  MaybeError err = writeAll(fd, data, path);
+  if (!err && sysSync(fd) != 0) err = systemError("sync", path, errno);
+  if (sysClose(fd) != 0 && !err) err = systemError("close", path, errno);
+  return err;
+}
+
+// Rewrites the existing file `path` in place: cut to zero length, then written and synced. The fallback
+// for a folder in which no file can be created.
+MaybeError writeInPlace(const std::string& path, const std::string& data) {
+  const int fd = sysOpen(path, O_WRONLY | O_TRUNC, 0);
+  if (fd < 0) return systemError("open", path, errno);
+  return finishWrite(fd, path, data);
+}
+
+// Replaces the file at `path` (no link) with `data` through a temporary file in the same folder, so that
+// the file holds either its old or its new content whatever happens meanwhile. A new file gets the
 // permission bits 0644; an existing one keeps its bits.
-MaybeError replaceFile(const std::string& dir, const std::string& path, const std::string& data) {
+MaybeError replaceFile(const std::string& path, const std::string& data) {
   int keptMode = -1;
   struct stat st {};
   if (sysStat(path, st) == 0) {
     // Fail where writing the file in place would fail, rather than replace what we may not write.
     if (isDir(st)) return systemError("open", path, EISDIR);
+    if (!isRegular(st)) return notRegularError("open", path);
 #ifndef _WIN32
     if (::access(path.c_str(), W_OK) != 0) return systemError("open", path, errno);
 #else
@@ -209,12 +311,21 @@ MaybeError replaceFile(const std::string& dir, const std::string& path, const st
     keptMode = static_cast<int>(st.st_mode & 07777);
   }
 
-  const std::string temp = path + kTempSuffix;
-  sysUnlink(temp);  // a leftover of an earlier interrupted save
-  const int fd = sysOpen(temp, O_WRONLY | O_CREAT | O_EXCL, 0644);
-  if (fd < 0) return systemError("open", temp, errno);
+  std::string temp;
+  const int fd = openUniqueTemp(path, temp);
+  if (fd < 0) {
+    const int err = errno;
+    if ((err == EACCES || err == EPERM) && keptMode >= 0) {
+      printLine("Cannot create a temporary file beside " + path + " (" + std::strerror(err) +
+                "): writing the file in place");
+      return writeInPlace(path, data);
+    }
+    return systemError("open", path, err);
+  }
 
-  MaybeError err = writeAll(fd, data, temp);
+  MaybeError err;
+  if (saveHook) err = saveHook(detail::SaveStep::TempCreated, temp);
+  if (!err) err = writeAll(fd, data, temp);
 #ifndef _WIN32
   if (!err && keptMode >= 0 && ::fchmod(fd, static_cast<mode_t>(keptMode)) != 0) {
     err = systemError("chmod", temp, errno);
@@ -224,22 +335,64 @@ MaybeError replaceFile(const std::string& dir, const std::string& path, const st
 #endif
   if (!err && sysSync(fd) != 0) err = systemError("sync", temp, errno);
   if (sysClose(fd) != 0 && !err) err = systemError("close", temp, errno);
-  if (!err && beforeReplaceHook) err = beforeReplaceHook(temp);
+  if (!err && saveHook) err = saveHook(detail::SaveStep::BeforeReplace, temp);
   if (!err) {
     std::error_code ec;
     fs::rename(toPath(temp), toPath(path), ec);
     if (ec) err = Error("rename " + temp + " " + path + ": " + ec.message());
   }
   if (err) {
-    sysUnlink(temp);
+    sysUnlink(temp);  // ours alone: the name is unique to this write
     return err;
   }
 #ifndef _WIN32
-  syncDir(dir);
-#else
-  (void)dir;
+  syncDir(fromPath(toPath(path).parent_path()));
 #endif
   return std::nullopt;
+}
+
+// Reads the regular file at `path` whole, up to kMaxSaveFileBytes. Opening never waits (a FIFO with
+// no writer, a device), and whatever is not a regular file is refused before a byte is read.
+Result<std::string> readRegularFile(const std::string& path) {
+#ifdef _WIN32
+  const int fd = sysOpen(path, O_RDONLY, 0);
+#else
+  const int fd = sysOpen(path, O_RDONLY | O_NONBLOCK, 0);
+#endif
+  if (fd < 0) return systemError("open", path, errno);
+  struct stat st {};
+  if (sysFstat(fd, st) != 0) {
+    const int err = errno;
+    sysClose(fd);
+    return systemError("read", path, err);
+  }
+  if (!isRegular(st)) {
+    sysClose(fd);
+    if (isDir(st)) return systemError("read", path, EISDIR);
+    return notRegularError("read", path);
+  }
+  if (st.st_size > static_cast<decltype(st.st_size)>(kMaxSaveFileBytes)) {
+    sysClose(fd);
+    return tooLargeError(path);
+  }
+
+  std::string content;
+  char buf[4096];
+  // One byte more than allowed tells a file that grew past the limit since fstat.
+  while (content.size() <= kMaxSaveFileBytes) {
+    const long n = sysRead(fd, buf, std::min(sizeof buf, kMaxSaveFileBytes + 1 - content.size()));
+    if (n == 0) break;
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      const int err = errno;
+      sysClose(fd);
+      return systemError("read", path, err);
+    }
+    content.append(buf, static_cast<std::size_t>(n));
+  }
+  sysClose(fd);
+  if (content.size() > kMaxSaveFileBytes) return tooLargeError(path);
+  return content;
 }
 
 }  // namespace
@@ -255,7 +408,7 @@ Result<std::string> getUserSaveDir(const std::string& folderName) {
   return Error("USER_HOME not defined");
 }
 
-void SetBeforeReplaceHook(BeforeReplaceHook hook) { beforeReplaceHook = std::move(hook); }
+void SetSaveHook(SaveHook hook) { saveHook = std::move(hook); }
 
 }  // namespace detail
 
@@ -265,31 +418,16 @@ MaybeError SaveGameData(const std::string& fileName, const std::string& data) {
   auto dir = detail::getUserSaveDir(appDirName);
   if (!dir) return dir.error();
   if (auto err = mkdirAll(dir.value())) return err;
-  return replaceFile(dir.value(), joinPath({dir.value(), fileName}), data);
+  // A save file that is a link (into a synced folder, say) stays a link: its target is replaced.
+  auto target = resolveLinks(joinPath({dir.value(), fileName}));
+  if (!target) return target.error();
+  return replaceFile(target.value(), data);
 }
 
 Result<std::string> LoadGameData(const std::string& fileName) {
   auto dir = detail::getUserSaveDir(appDirName);
   if (!dir) return dir.error();
-  const std::string path = joinPath({dir.value(), fileName});
-
-  const int fd = sysOpen(path, O_RDONLY, 0);
-  if (fd < 0) return systemError("open", path, errno);
-  std::string content;
-  char buf[4096];
-  for (;;) {
-    const long n = sysRead(fd, buf, sizeof buf);
-    if (n == 0) break;
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      const int err = errno;
-      sysClose(fd);
-      return systemError("read", path, err);
-    }
-    content.append(buf, static_cast<std::size_t>(n));
-  }
-  sysClose(fd);
-  return content;
+  return readRegularFile(joinPath({dir.value(), fileName}));
 }
 
 bool SaveDataExists(const std::string& fileName) {

@@ -7,12 +7,18 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <fcntl.h>
+#include <signal.h>
+
+#include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <optional>
 #include <ostream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "support/test_support.h"
@@ -61,7 +67,7 @@ class AppDataTest : public ::testing::Test {
     setEnv("LOCALAPPDATA", local_);
     setEnv("HOME", home_);
     ::umask(oldUmask_);
-    detail::SetBeforeReplaceHook(nullptr);
+    detail::SetSaveHook(nullptr);
     SetAppDirName("Halvenor");
   }
 
@@ -295,7 +301,8 @@ TEST_F(AppDataTest, FailedReplaceKeepsOldRecordAndCleansUp) {
   ASSERT_EQ(SaveGameData(kSaveFileName, "100000"), std::nullopt);
 
   std::string seenTemp;
-  detail::SetBeforeReplaceHook([&](const std::string& tempPath) -> MaybeError {
+  detail::SetSaveHook([&](detail::SaveStep step, const std::string& tempPath) -> MaybeError {
+    if (step != detail::SaveStep::BeforeReplace) return std::nullopt;
     seenTemp = tempPath;
     // The new record is complete on disk beside the old one, which is still untouched.
     EXPECT_EQ(fs::path(tempPath).parent_path(), folder_);
@@ -316,19 +323,338 @@ TEST_F(AppDataTest, FailedReplaceKeepsOldRecordAndCleansUp) {
 
 TEST_F(AppDataTest, CrashDuringSaveKeepsOldRecord) {
   ASSERT_EQ(SaveGameData(kSaveFileName, "100000"), std::nullopt);
-  detail::SetBeforeReplaceHook([](const std::string&) -> MaybeError { std::_Exit(3); });
+  detail::SetSaveHook([](detail::SaveStep step, const std::string&) -> MaybeError {
+    if (step == detail::SaveStep::BeforeReplace) std::_Exit(3);
+    return std::nullopt;
+  });
   // The process dies after writing the new record and before it replaces the save file.
   EXPECT_EXIT((void)SaveGameData(kSaveFileName, "111111"), ::testing::ExitedWithCode(3), "");
-  detail::SetBeforeReplaceHook(nullptr);
+  detail::SetSaveHook(nullptr);
 
   auto loaded = LoadGameData(kSaveFileName);
   ASSERT_TRUE(loaded.ok()) << loaded.error().Text();
   EXPECT_EQ(loaded.value(), "100000");
 
-  // The next save succeeds and leaves no leftover of the crashed one.
+  // The dead process's temporary file stays (a save removes only its own), and the next save neither
+  // trips over it nor touches it.
+  std::vector<std::string> before = listDir(folder_);
+  ASSERT_EQ(before.size(), 2u);
+  const std::string leftover = before[0] == kSaveFileName ? before[1] : before[0];
+  EXPECT_EQ(test::ReadFile(folder_ / leftover), "111111");
   ASSERT_EQ(SaveGameData(kSaveFileName, "110000"), std::nullopt);
   EXPECT_EQ(test::ReadFile(file_), "110000");
+  EXPECT_EQ(test::ReadFile(folder_ / leftover), "111111");
+  EXPECT_EQ(listDir(folder_).size(), 2u);
+}
+
+// ---- Temporary files are this write's own ----
+
+TEST_F(AppDataTest, EachWriteUsesItsOwnTemporaryFileBesideTheSave) {
+  std::vector<std::string> temps;
+  detail::SetSaveHook([&](detail::SaveStep step, const std::string& tempPath) -> MaybeError {
+    if (step == detail::SaveStep::TempCreated) {
+      temps.push_back(tempPath);
+      // Created new and empty, with the bits a new save file gets.
+      EXPECT_EQ(fs::file_size(tempPath), 0u);
+      EXPECT_EQ(permBits(tempPath), 0644u);
+    }
+    return std::nullopt;
+  });
+  ASSERT_EQ(SaveGameData(kSaveFileName, "000000"), std::nullopt);
+  ASSERT_EQ(SaveGameData(kSaveFileName, "100000"), std::nullopt);
+  ASSERT_EQ(temps.size(), 2u);
+  EXPECT_NE(temps[0], temps[1]);
+  const std::string prefix = file_.string() + ".tmp-" + std::to_string(::getpid()) + "-";
+  for (const std::string& t : temps) EXPECT_EQ(t.rfind(prefix, 0), 0u) << t;
   EXPECT_EQ(listDir(folder_), std::vector<std::string>{kSaveFileName});
+  // A new file is 0644 less the umask, as a plain create would make it.
+  detail::SetSaveHook(nullptr);
+  fs::remove(file_);
+  ::umask(027);
+  ASSERT_EQ(SaveGameData(kSaveFileName, "000000"), std::nullopt);
+  EXPECT_EQ(permBits(file_), 0640u);
+}
+
+TEST_F(AppDataTest, ThingsNamedLikeTemporaryFilesAreLeftAlone) {
+  // A folder under the old fixed temporary name, and another process's temporary file.
+  fs::create_directories(folder_ / (std::string(kSaveFileName) + ".tmp"));
+  const fs::path others = folder_ / (std::string(kSaveFileName) + ".tmp-1-0123456789ab");
+  test::WriteFile(others, "11");
+  ASSERT_EQ(SaveGameData(kSaveFileName, "010000"), std::nullopt);
+  EXPECT_EQ(test::ReadFile(file_), "010000");
+  EXPECT_TRUE(fs::is_directory(folder_ / (std::string(kSaveFileName) + ".tmp")));
+  EXPECT_EQ(test::ReadFile(others), "11");
+  EXPECT_EQ(listDir(folder_).size(), 3u);
+}
+
+// ---- Symbolic links ----
+
+TEST_F(AppDataTest, SaveThroughALinkUpdatesItsTargetAndKeepsTheLink) {
+  struct Case {
+    const char* label;
+    std::string linkText;  // what the save file's link holds
+    fs::path target;       // the file it finally names
+    std::string existing;  // the target's content before, or "" for no target (a dangling link)
+    std::vector<std::pair<fs::path, std::string>> chain;  // further links: path, link text
+  };
+  const fs::path synced = test::SaveRoot() / "synced";
+  const Case cases[] = {
+      {"absolute", (synced / "save.txt").string(), synced / "save.txt", "100000", {}},
+      {"relative", "../synced/save.txt", synced / "save.txt", "100000", {}},
+      {"dangling", (synced / "save.txt").string(), synced / "save.txt", "", {}},
+      {"dangling relative", "../synced/new.txt", synced / "new.txt", "", {}},
+      {"chain of two", (synced / "hop").string(), synced / "save.txt", "100000", {{synced / "hop", "save.txt"}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    fs::remove_all(test::SaveRoot());
+    fs::create_directories(folder_);
+    fs::create_directories(synced);
+    if (!c.existing.empty()) {
+      test::WriteFile(c.target, c.existing);
+      fs::permissions(c.target, fs::perms(0600));
+    }
+    for (const auto& [path, text] : c.chain) fs::create_symlink(text, path);
+    fs::create_symlink(c.linkText, file_);
+
+    ASSERT_EQ(SaveGameData(kSaveFileName, "110000"), std::nullopt);
+
+    ASSERT_TRUE(fs::is_symlink(fs::symlink_status(file_)));
+    EXPECT_EQ(fs::read_symlink(file_).string(), c.linkText);
+    for (const auto& [path, text] : c.chain) EXPECT_TRUE(fs::is_symlink(fs::symlink_status(path)));
+    EXPECT_EQ(test::ReadFile(c.target), "110000");
+    EXPECT_EQ(permBits(c.target), c.existing.empty() ? 0644u : 0600u);
+    auto loaded = LoadGameData(kSaveFileName);
+    ASSERT_TRUE(loaded.ok()) << loaded.error().Text();
+    EXPECT_EQ(loaded.value(), "110000");
+    // No temporary file is left in either folder.
+    EXPECT_EQ(listDir(folder_), std::vector<std::string>{kSaveFileName});
+    EXPECT_EQ(listDir(synced).size(), 1u + c.chain.size());
+  }
+}
+
+TEST_F(AppDataTest, LinkLoopIsAnError) {
+  fs::create_directories(folder_);
+  fs::create_symlink(folder_ / "b", file_);
+  fs::create_symlink(file_, folder_ / "b");
+  auto saved = SaveGameData(kSaveFileName, "000000");
+  ASSERT_TRUE(saved.has_value());
+  EXPECT_EQ(saved->Text(), "open " + file_.string() + ": Too many levels of symbolic links");
+  EXPECT_TRUE(fs::is_symlink(fs::symlink_status(file_)));
+  EXPECT_EQ(listDir(folder_).size(), 2u);
+}
+
+// ---- A folder in which no file can be created ----
+
+TEST_F(AppDataTest, LockedFolderWithAWritableFileIsWrittenInPlace) {
+  test::WriteFile(file_, "000000");
+  if (::geteuid() == 0) {
+    fs::permissions(file_, fs::perms(0666));  // the child is not the owner
+  } else {
+    fs::permissions(folder_, fs::perms(0555));
+  }
+  const std::string got = asUnprivileged([] {
+    ::testing::internal::CaptureStdout();
+    auto saved = SaveGameData(kSaveFileName, "010000");
+    const std::string out = ::testing::internal::GetCapturedStdout();
+    return (saved ? saved->Text() : std::string("saved")) + "|" + out;
+  });
+  fs::permissions(folder_, fs::perms(0755));
+  EXPECT_EQ(got, "saved|Cannot create a temporary file beside " + file_.string() +
+                     " (Permission denied): writing the file in place\n");
+  EXPECT_EQ(test::ReadFile(file_), "010000");
+  EXPECT_EQ(listDir(folder_), std::vector<std::string>{kSaveFileName});
+}
+
+TEST_F(AppDataTest, LockedFolderWithoutTheFileFailsQuietly) {
+  fs::create_directories(folder_);
+  if (::geteuid() != 0) fs::permissions(folder_, fs::perms(0555));
+  const std::string got = asUnprivileged([] {
+    ::testing::internal::CaptureStdout();
+    auto saved = SaveGameData(kSaveFileName, "000000");
+    const std::string out = ::testing::internal::GetCapturedStdout();
+    return (saved ? saved->Text() : std::string("saved")) + "|" + out;
+  });
+  fs::permissions(folder_, fs::perms(0755));
+  EXPECT_EQ(got, "open " + file_.string() + ": Permission denied|");
+  EXPECT_TRUE(listDir(folder_).empty());
+}
+
+// ---- Readers take only a regular file of bounded size, and never wait ----
+
+// Runs `fn` in a child process and returns its text, or "hung" when it has not finished after
+// `seconds` (the child is then killed), or "crashed" when it died.
+std::string inChildWithin(const std::function<std::string()>& fn, int seconds) {
+  int fds[2];
+  if (::pipe(fds) != 0) return "pipe failed";
+  std::fflush(stdout);
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    ::close(fds[0]);
+    const std::string out = fn();
+    (void)!::write(fds[1], out.data(), out.size());
+    ::_exit(0);
+  }
+  ::close(fds[1]);
+  int status = 0;
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+  pid_t done = 0;
+  while ((done = ::waitpid(pid, &status, WNOHANG)) == 0 && std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  if (done == 0) {
+    ::kill(pid, SIGKILL);
+    ::waitpid(pid, &status, 0);
+    ::close(fds[0]);
+    return "hung";
+  }
+  std::string out;
+  char buf[512];
+  for (ssize_t n; (n = ::read(fds[0], buf, sizeof buf)) > 0;) out.append(buf, static_cast<std::size_t>(n));
+  ::close(fds[0]);
+  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return "crashed";
+  return out;
+}
+
+TEST_F(AppDataTest, ReadersRefuseWhatIsNoRegularFileWithoutWaiting) {
+  struct Case {
+    const char* label;
+    std::function<void(const fs::path&)> arrange;
+    std::string want;  // after the path
+  };
+  const Case cases[] = {
+      {"FIFO", [](const fs::path& p) { ASSERT_EQ(::mkfifo(p.c_str(), 0644), 0); }, ": not a regular file"},
+      {"link to /dev/zero", [](const fs::path& p) { fs::create_symlink("/dev/zero", p); }, ": not a regular file"},
+      {"link to /dev/null", [](const fs::path& p) { fs::create_symlink("/dev/null", p); }, ": not a regular file"},
+      {"folder", [](const fs::path& p) { fs::create_directories(p); }, ": Is a directory"},
+      {"one byte over the limit",
+       [](const fs::path& p) { test::WriteFile(p, std::string(kMaxSaveFileBytes + 1, '1')); },
+       ": larger than 1048576 bytes"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    fs::remove_all(folder_);
+    fs::create_directories(folder_);
+    c.arrange(file_);
+    const std::string got = inChildWithin(
+        [] {
+          auto loaded = LoadGameData(kSaveFileName);
+          return loaded.ok() ? "read " + std::to_string(loaded.value().size()) + " bytes" : loaded.error().Text();
+        },
+        10);
+    EXPECT_EQ(got, "read " + file_.string() + c.want);
+  }
+}
+
+TEST_F(AppDataTest, ReadersTakeALinkToARegularFileAndAFileOfExactlyTheLimit) {
+  const std::string big = std::string(kMaxSaveFileBytes - 6, '0') + "111111";
+  test::WriteFile(test::SaveRoot() / "elsewhere.txt", big);
+  fs::create_directories(folder_);
+  fs::create_symlink(test::SaveRoot() / "elsewhere.txt", file_);
+  auto loaded = LoadGameData(kSaveFileName);
+  ASSERT_TRUE(loaded.ok()) << loaded.error().Text();
+  EXPECT_EQ(loaded.value(), big);
+}
+
+TEST_F(AppDataTest, WriterRefusesWhatIsNoRegularFile) {
+  // A FIFO named by the save file's link: writing would replace it, or hang writing into it.
+  fs::create_directories(folder_);
+  const fs::path fifo = test::SaveRoot() / "fifo";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0644), 0);
+  fs::create_symlink(fifo, file_);
+  auto saved = SaveGameData(kSaveFileName, "000000");
+  ASSERT_TRUE(saved.has_value());
+  EXPECT_EQ(saved->Text(), "open " + fifo.string() + ": not a regular file");
+  EXPECT_TRUE(fs::is_fifo(fifo));
+  EXPECT_TRUE(fs::is_symlink(fs::symlink_status(file_)));
+}
+
+// ---- Two copies of the game saving at once ----
+
+// A child process that saves `record` and stops at `step` until told to go on, or dies there when
+// `dieThere`. Talks over two pipes: it writes one byte when it has reached the step, reads one to go on.
+struct Saver {
+  pid_t pid = -1;
+  int reached = -1;  // read end: the child is at its step
+  int proceed = -1;  // write end: let it continue
+
+  Saver(const std::string& record, detail::SaveStep step, bool dieThere) {
+    int up[2];
+    int down[2];
+    if (::pipe(up) != 0 || ::pipe(down) != 0) return;
+    std::fflush(stdout);
+    pid = ::fork();
+    if (pid == 0) {
+      ::close(up[0]);
+      ::close(down[1]);
+      detail::SetSaveHook([&](detail::SaveStep at, const std::string&) -> MaybeError {
+        if (at != step) return std::nullopt;
+        (void)!::write(up[1], "r", 1);
+        if (dieThere) ::raise(SIGKILL);
+        char go = 0;
+        (void)!::read(down[0], &go, 1);
+        return std::nullopt;
+      });
+      ::_exit(SaveGameData(kSaveFileName, record) ? 1 : 0);
+    }
+    ::close(up[1]);
+    ::close(down[0]);
+    reached = up[0];
+    proceed = down[1];
+  }
+  // Waits until the child stands at its step (or died there).
+  bool waitReached() const {
+    char c = 0;
+    return ::read(reached, &c, 1) == 1;
+  }
+  void letGo() const { (void)!::write(proceed, "g", 1); }
+  // Reaps the child: its exit status, or -signal when it was killed.
+  int finish() {
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    ::close(reached);
+    ::close(proceed);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -WTERMSIG(status);
+  }
+};
+
+TEST_F(AppDataTest, TwoCopiesSavingAtOnceLeaveAWholeRecord) {
+  using Step = detail::SaveStep;
+  struct Case {
+    const char* label;
+    Step aStep;  // where A waits
+    Step bStep;  // where B stops
+    bool bDies;  // B is killed there
+    const char* want;
+  };
+  // A writes 111111 and waits just before its rename while B writes 000000 (or dies writing it).
+  const Case cases[] = {
+      {"B killed at its write", Step::BeforeReplace, Step::TempCreated, true, "111111"},
+      {"B killed before its rename", Step::BeforeReplace, Step::BeforeReplace, true, "111111"},
+      {"B saves meanwhile, A renames last", Step::BeforeReplace, Step::BeforeReplace, false, "111111"},
+      {"A waits at its write, B saves meanwhile", Step::TempCreated, Step::BeforeReplace, false, "111111"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    fs::remove_all(folder_);
+    ASSERT_EQ(SaveGameData(kSaveFileName, "100000"), std::nullopt);
+
+    Saver a("111111", c.aStep, false);
+    ASSERT_TRUE(a.waitReached());
+    Saver b("000000", c.bStep, c.bDies);
+    ASSERT_TRUE(b.waitReached());
+    if (!c.bDies) b.letGo();
+    const int bStatus = b.finish();
+    EXPECT_EQ(bStatus, c.bDies ? -SIGKILL : 0);
+    // Whatever B did, the save holds a whole record: the old one, or B's.
+    const std::string between = test::ReadFile(file_);
+    EXPECT_TRUE(between == "100000" || (!c.bDies && between == "000000")) << between;
+    a.letGo();
+    EXPECT_EQ(a.finish(), 0) << "A's save reports success";
+    EXPECT_EQ(test::ReadFile(file_), c.want);
+    // Only a killed B leaves its temporary file; nothing else stays.
+    EXPECT_EQ(listDir(folder_).size(), c.bDies ? 2u : 1u);
+  }
 }
 
 }  // namespace

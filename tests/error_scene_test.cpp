@@ -5,6 +5,7 @@
 
 #include "platform/graphics.h"
 #include "platform/image.h"
+#include "platform/text.h"
 #include "scene_error.h"
 #include "support/test_support.h"
 
@@ -58,8 +59,8 @@ TEST(ErrorScreen, PrintsErrorAndMessageOnTheSecondLineOverDarkRed) {
 
 TEST(ErrorScreen, LineFeedContinuesAtTheLeftEdgeWithoutTheLeadingBlank) {
   const auto px = drawError("A\nB");
-  EXPECT_GT(whiteInCell(px, 8, 1), 0);   // A
-  EXPECT_GT(whiteInCell(px, 0, 2), 0);   // B in column 0 of line 2
+  EXPECT_GT(whiteInCell(px, 8, 1), 0);  // A
+  EXPECT_GT(whiteInCell(px, 0, 2), 0);  // B in column 0 of line 2
   EXPECT_EQ(whiteInCell(px, 1, 2), 0);
 }
 
@@ -106,6 +107,78 @@ TEST(ErrorScreen, UpdateRunsTheWindowKeysAndNeverLeaves) {
   EXPECT_TRUE(test::TestWindow().fullscreen);
   platform::SetCurrentInput(test::Click(500, 500));
   EXPECT_EQ(scene.Update(), nullptr);
+}
+
+// ---- Exact placement: the printed text magnified 3x (nearest) at (10, 20), blended over dark red ----
+
+// The 'E' of " Error: " as the game's 6 x 16 font draws it ('#': stroke), and its shadow ('s'): one
+// pixel right of and below each stroke, where no stroke is. Column 6 of the shadow lies in the next cell.
+constexpr const char* kGlyphE[16] = {
+    "......", "......", "......", "#####.", "#sssss", "#s....", "#s....", "####..",
+    "#ssss.", "#s....", "#s....", "#####.", ".sssss", "......", "......", "......",
+};
+
+// A half-transparent black shadow over dark red: 128 darkened by alpha 128/255, within SDL's rounding
+// (which also takes the opaque screen's alpha slightly down where it blends).
+bool IsShadowOverDarkRed(const Rgba& c) { return (c.r == 63 || c.r == 64) && c.g == 0 && c.b == 0 && c.a >= 250; }
+
+TEST(ErrorScreen, AGlyphIsMagnifiedPixelExactIntoItsCell) {
+  // 'E' stands in column 1 of line 1: its cell covers x 31..48 and y 68..115, each font pixel 3 x 3.
+  const auto px = drawError("");
+  int wrong = 0;
+  for (int row = 0; row < 16; ++row) {
+    for (int col = 0; col < 6; ++col) {
+      const char want = kGlyphE[row][col];
+      for (int j = 0; j < 3; ++j) {
+        for (int i = 0; i < 3; ++i) {
+          const int x = 31 + 3 * col + i;
+          const int y = 68 + 3 * row + j;
+          const Rgba got = PixelAt(px, 1920, x, y);
+          const bool ok = want == '#' ? got == kWhite : want == 's' ? IsShadowOverDarkRed(got) : got == kDarkRed;
+          if (!ok && ++wrong <= 5) {
+            ADD_FAILURE() << "(" << x << ", " << y << ") font pixel " << col << "," << row << " '" << want << "': got "
+                          << int(got.r) << "," << int(got.g) << "," << int(got.b) << "," << int(got.a);
+          }
+        }
+      }
+    }
+  }
+  EXPECT_EQ(wrong, 0);
+}
+
+TEST(ErrorScreen, TheWholeScreenIsThePrintMagnifiedThreeTimesAtTenTwenty) {
+  // The expected screen, pixel by pixel: dark red, with the text printed at (0, 0) onto a blank image
+  // laid over it through x' = 3x + 10, y' = 3y + 20, each screen pixel taking its source pixel's colour.
+  const std::string message = "Failed to load background image: open x: file does not exist\nsecond line";
+  auto print = platform::Image::Blank(platform::kScreenWidth, platform::kScreenHeight);
+  platform::DebugPrintAt(print, "\n Error: " + message, 0, 0);
+  const auto source = print.ReadPixels();
+  const auto px = drawError(message);
+  int wrong = 0;
+  int strokes = 0;
+  int shadows = 0;
+  for (int y = 0; y < platform::kScreenHeight; ++y) {
+    for (int x = 0; x < platform::kScreenWidth; ++x) {
+      Rgba want = kDarkRed;
+      bool shadow = false;
+      if (x >= 10 && y >= 20) {
+        const Rgba s = PixelAt(source, platform::kScreenWidth, (x - 10) / 3, (y - 20) / 3);
+        if (s.a == 255) want = s;
+        shadow = s.a != 0 && s.a != 255;
+      }
+      const Rgba got = PixelAt(px, platform::kScreenWidth, x, y);
+      const bool ok = shadow ? IsShadowOverDarkRed(got) : got == want;
+      strokes += !shadow && want == kWhite;
+      shadows += shadow;
+      if (!ok && ++wrong <= 5) {
+        ADD_FAILURE() << "(" << x << ", " << y << "): got " << int(got.r) << "," << int(got.g) << "," << int(got.b)
+                      << "," << int(got.a);
+      }
+    }
+  }
+  EXPECT_EQ(wrong, 0);
+  EXPECT_GT(strokes, 1000);
+  EXPECT_GT(shadows, 1000);
 }
 
 }  // namespace

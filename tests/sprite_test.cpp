@@ -163,6 +163,13 @@ TEST(SpriteTest, HitBoundsAreCentredAndTruncated) {
       {0, 0, 45, 45, 50, {11, 11, 22, 22}},
       {-7, 3, 45, 30, 50, {4, 10, 22, 15}},
       {10, 20, 33, 7, 75, {14, 21, 24, 5}},  // 24.75 -> 24, 5.25 -> 5; halves 4.5 -> 4, 1
+      // An even frame with an odd hit width: the half (10 - 5) / 2 = 2.5 truncates to 2, not 5 - 2.
+      {0, 0, 10, 12, 50, {2, 3, 5, 6}},
+      {100, 200, 10, 9, 50, {102, 202, 5, 4}},  // 9 * 50 / 100 = 4.5 -> 4; (9 - 4) / 2 = 2.5 -> 2
+      // Wider than the frame: (45 - 46) / 2 = -0.5 truncates toward zero to 0, not down to -1.
+      {0, 0, 45, 45, 103, {0, 0, 46, 46}},
+      {0, 0, 45, 47, 110, {-2, -2, 49, 51}},  // (45 - 49) / 2 = -2; (47 - 51) / 2 = -2
+      {0, 0, 41, 41, 105, {-1, -1, 43, 43}},  // 43.05 -> 43; (41 - 43) / 2 = -1
   };
   for (const Case& c : cases) {
     Sprite s = logicSprite(1, c.w, c.h);
@@ -292,8 +299,25 @@ TEST(SpriteTest, AngleWrapsWithOneCorrection) {
   struct Case {
     std::int64_t angle, vAngle, want;
   };
-  const Case cases[] = {{250, 10, 4}, {3, -5, 254}, {255, 1, 0},   {0, -1, 255},
-                        {0, 256, 0},  {10, 0, 10},  {100, 20, 120}};
+  const Case cases[] = {
+      {250, 10, 4},
+      {3, -5, 254},
+      {255, 1, 0},
+      {0, -1, 255},
+      {0, 256, 0},
+      {10, 0, 10},
+      {100, 20, 120},
+      // 0 is in range: no correction; 256 is not.
+      {0, 0, 0},
+      {1, -1, 0},
+      {255, 0, 255},
+      {0, -256, 0},
+      // One correction only, not a modulo: an angle placed out of range comes back by one turn at most.
+      {600, 0, 344},
+      {-300, 0, -44},
+      {250, 300, 294},
+      {5, -300, -39},
+  };
   for (const Case& c : cases) {
     Sprite s = logicSprite(1);
     s.angle = c.angle;

@@ -225,6 +225,22 @@ TEST(PaddleContactTest, HitPaddleShowsForTheContactTickAndNineMore) {
   EXPECT_EQ(seen, (std::vector<std::int64_t>{9, 8, 7, 6, 5, 4, 3, 2, 1, 0, 0}));
 }
 
+TEST(PaddleContactTest, HitPaddleCountdownPausesWhileWaiting) {
+  // The countdown runs at the start of each playing tick only: waiting ticks, the launch tick included,
+  // leave it where it stands, and the first playing tick takes one off.
+  auto s = MakeStage(QuietMap());
+  s->panelHit = 7;
+  for (int i = 0; i < 5; ++i) {
+    Tick(*s, Idle(960));
+    EXPECT_EQ(s->panelHit, 7) << "waiting tick " << i + 1;
+  }
+  Tick(*s, Click(960, 540));
+  EXPECT_EQ(s->gameState, 1);
+  EXPECT_EQ(s->panelHit, 7) << "the launch tick";
+  Tick(*s, Idle(960));
+  EXPECT_EQ(s->panelHit, 6) << "the first playing tick";
+}
+
 // ---- Walls and the bottom edge ----
 
 struct WallCase {
@@ -267,6 +283,20 @@ TEST(LostBallTest, TopEdgeAt1080IsStillInPlayAnd1081IsLost) {
   // Back on the paddle at the next tick.
   Tick(*s, Idle(300));
   EXPECT_EQ(std::make_pair(s->ballX, s->ballY), std::make_pair(std::int64_t{278}, std::int64_t{984}));
+}
+
+TEST_F(StageEndTest, LostBallIsCountedBeforeTheWinTest) {
+  // No blocks left and the ball lost in the same tick: the lost ball is counted first; with lives to
+  // spare the win test then still runs and wins, with the last ball the stage is lost.
+  auto s = MakeStage(FilledMap(30, 17));
+  s->gameState = 1;
+  s->lives = 2;
+  s->isSuperBall = true;
+  s->ballY = 1081;
+  EXPECT_TRUE(IsWinHandOver(s->updateLoseOrWinTransition()));
+  EXPECT_EQ(s->lives, 1);
+  EXPECT_EQ(s->gameState, 0);
+  EXPECT_FALSE(s->isSuperBall);
 }
 
 TEST_F(StageEndTest, LastBallLostInTheSameTickAsTheLastBlockLoses) {
@@ -330,6 +360,20 @@ TEST(BlockCollisionTest, ImagePartsClearOnlyAtTheEndOfAVerticalMove) {
     EXPECT_EQ(std::make_pair(s->ballVX, s->ballVY), std::make_pair(std::int64_t{9}, std::int64_t{9}));
     EXPECT_EQ(s->remainingBlocks, 0);
   }
+}
+
+TEST(BlockCollisionTest, ImagePartsClearedInPassingLeaveTheCountAlone) {
+  // Three blocks elsewhere; the vertical move ends in the parts cell (1, 1), which is cleared silently.
+  auto s = MakeStage({{0, 0, 1}, {0, 2, 0}, {1, 0, 1}});
+  ASSERT_EQ(s->remainingBlocks, 3);
+  s->ballX = 40;  // centre (62, 62), then (71, 62) in (1, 0), then (71, 71) in (1, 1)
+  s->ballY = 40;
+  s->ballVX = 9;
+  s->ballVY = 9;
+  s->updateBallMovementAndBlockCollision(44, 44);
+  EXPECT_EQ(s->blockMap, BlockMap({{0, 0, 1}, {0, 0, 0}, {1, 0, 1}}));
+  EXPECT_EQ(s->remainingBlocks, 3);
+  EXPECT_EQ(std::make_pair(s->ballVX, s->ballVY), std::make_pair(std::int64_t{9}, std::int64_t{9}));
 }
 
 TEST(BlockCollisionTest, SuperBallCutsThroughASolidAreaThenIsLost) {
@@ -410,11 +454,17 @@ std::pair<int, std::unique_ptr<Scene>> Replay(GameScene& s, const std::vector<St
 TEST_F(StageEndTest, WinsASmallStageInTheTickOfTheLastBlock) {
   // Launched from the paddle at 840 the centre runs (960 + 9k, 1006 - 9k): it enters (16, 14) sideways
   // in move 8 and bounces back; heading up-left it enters (14, 13) sideways in move 16.
+  // Image parts on the way are cleared in passing and never count: (15, 15) at move 1, where the centre
+  // (969, 997) ends a vertical move, and (15, 14) at move 6, (1014, 952).
   BlockMap map = FilledMap(30, 17);
   map[14][16] = kCellBlock;
   map[13][14] = kCellBlock;
+  map[15][15] = kCellImageParts;
+  map[14][15] = kCellImageParts;
   auto s = MakeStage(map);
   auto [tick, next] = Replay(*s, {{1, Idle(960)}, {1, Click(960, 540)}, {100, Idle(960)}});
+  EXPECT_EQ(test::Cell(*s, 15, 15), kCellEmpty);
+  EXPECT_EQ(test::Cell(*s, 15, 14), kCellEmpty);
   EXPECT_EQ(tick, 18);
   EXPECT_TRUE(IsWinHandOver(next));
   EXPECT_EQ(s->remainingBlocks, 0);

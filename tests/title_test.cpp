@@ -2,10 +2,15 @@
 // the window-size button and the order of its construction steps.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 
+#include "appdata.h"
 #include "menus_fixture.h"
 #include "scene_album.h"
 #include "scene_title.h"
@@ -329,6 +334,37 @@ TEST_F(TitleTest, UnreadableSaveFileIsNotReplaced) {
     EXPECT_NE(text.find(SaveFilePath().string()), std::string::npos) << text;
     std::filesystem::permissions(SaveFilePath(), std::filesystem::perms::owner_all);
     EXPECT_EQ(ReadFile(SaveFilePath()), "111100");
+  }
+}
+
+TEST_F(TitleTest, SaveThatIsNoRegularFileGivesTheErrorScreenAndIsKept) {
+  // Each would hang the start (a FIFO), grow memory without end (a link to /dev/zero) or lose the
+  // record's tail: the title shows the error screen at once and leaves the file as it is.
+  struct Case {
+    const char* label;
+    std::function<void(const std::filesystem::path&)> arrange;
+    std::function<bool(const std::filesystem::path&)> kept;
+    std::string why;
+  };
+  const std::string big = "111111" + std::string(kMaxSaveFileBytes, '0');
+  const Case cases[] = {
+      {"FIFO", [](const auto& p) { ASSERT_EQ(::mkfifo(p.c_str(), 0644), 0); },
+       [](const auto& p) { return std::filesystem::is_fifo(p); }, ": not a regular file"},
+      {"link to /dev/zero", [](const auto& p) { std::filesystem::create_symlink("/dev/zero", p); },
+       [](const auto& p) { return std::filesystem::read_symlink(p) == "/dev/zero"; }, ": not a regular file"},
+      {"too large", [&](const auto& p) { WriteFile(p, big); }, [&](const auto& p) { return ReadFile(p) == big; },
+       ": larger than 1048576 bytes"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    std::filesystem::remove_all(SaveRoot() / "Halvenor");
+    std::filesystem::create_directories(SaveRoot() / "Halvenor");
+    c.arrange(SaveFilePath());
+    ::alarm(20);  // a reader that waits ends the test here rather than at the suite's timeout
+    const std::string text = ErrorText(NewTitleScene());
+    ::alarm(0);
+    EXPECT_EQ(text, "Failed to initialize game data: read " + SaveFilePath().string() + c.why);
+    EXPECT_TRUE(c.kept(SaveFilePath()));
   }
 }
 

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <string_view>
 
 #if defined(__GLIBC__)
 #include <malloc.h>
@@ -37,6 +38,12 @@ std::string chooseRenderDriver() {
 }
 
 }  // namespace
+
+bool IsUnseenVideoDriver(std::string_view driver, std::string_view requested) {
+  if (!requested.empty()) return false;
+  // SDL's drivers that draw into memory only: "offscreen", "dummy" and its "evdev" variant.
+  return driver == "offscreen" || driver == "dummy" || driver == "evdev";
+}
 
 bool SdlGameWindow::IsFullscreen() const {
   return (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN_DESKTOP) == SDL_WINDOW_FULLSCREEN_DESKTOP;
@@ -84,6 +91,16 @@ Result<std::unique_ptr<Graphics>> Graphics::Create(const Options& options) {
   SDL_SetHint(SDL_HINT_WINDOWS_DPI_SCALING, "1");
 #endif
   if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) return SdlError("SDL_Init");
+  // Without a display SDL falls back to a driver that draws into memory: the window would never show
+  // and the game would run unseen for ever. SDL_GetHint also reads the SDL_VIDEODRIVER variable.
+  const char* driverName = SDL_GetCurrentVideoDriver();
+  const char* requested = SDL_GetHint(SDL_HINT_VIDEODRIVER);
+  if (driverName != nullptr && IsUnseenVideoDriver(driverName, requested != nullptr ? requested : "")) {
+    Error err("graphics: no display to show the window on (SDL fell back to its \"" + std::string(driverName) +
+              "\" video driver; set DISPLAY or WAYLAND_DISPLAY, or choose a driver with SDL_VIDEODRIVER)");
+    SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
+    return err;
+  }
   TuneAllocatorForLargePictures();
 
   // A borderless fullscreen window stays when another window takes the focus.

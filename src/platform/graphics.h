@@ -3,6 +3,7 @@
 
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "platform/image.h"
 #include "platform/window.h"
@@ -13,6 +14,10 @@ namespace tessarine::platform {
 // Logical screen size in pixels.
 inline constexpr int kScreenWidth = 1920;
 inline constexpr int kScreenHeight = 1080;
+
+// True when SDL's video driver `driver` cannot show a window on any screen and was not `requested` by
+// the user (through SDL_VIDEODRIVER; empty when not set): the game would then run unseen.
+bool IsUnseenVideoDriver(std::string_view driver, std::string_view requested);
 
 // Owns SDL's video subsystem, the game window and its renderer. Exactly one exists at a time; images
 // (image.h) are made on it and must not outlive it.
