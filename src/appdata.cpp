@@ -261,6 +261,8 @@ void SetBeforeReplaceHook(BeforeReplaceHook hook) { beforeReplaceHook = std::mov
 
 void SetAppDirName(const std::string& name) { appDirName = name; }
 
+const std::string& AppDirName() { return appDirName; }
+
 MaybeError SaveGameData(const std::string& fileName, const std::string& data) {
   auto dir = detail::getUserSaveDir(appDirName);
   if (!dir) return dir.error();

@@ -13,6 +13,8 @@ inline constexpr const char* kSaveFileName = "block_game_01.txt";
 
 // Stores the per-user folder name ("Halvenor"), without any test.
 void SetAppDirName(const std::string& name);
+// The per-user folder name given to SetAppDirName ("" before).
+const std::string& AppDirName();
 // Writes `data` as the whole content of `fileName` in the save folder, creating the folder if needed.
 // The file is replaced in one step: after a crash it holds either the old or the new content.
 MaybeError SaveGameData(const std::string& fileName, const std::string& data);
