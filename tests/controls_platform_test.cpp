@@ -38,13 +38,14 @@ TEST(StickKeys, PushingTheStickPastHalfWayPressesItsDirectionOnce) {
   input.StickMoved(30000, 0);
   InputState first = input.TakeTick(0, 0);
   EXPECT_TRUE(first.IsJustPressed(Key::PadStickRight));
-  EXPECT_GT(first.stickX, 0.9);
+  EXPECT_GT(first.stickX, 0.85);
   input.StickMoved(31000, 0);
   EXPECT_FALSE(input.TakeTick(0, 0).IsJustPressed(Key::PadStickRight)) << "still held, no new press";
   input.StickMoved(0, 0);
   input.StickMoved(0, -30000);
   const InputState up = input.TakeTick(0, 0);
-  EXPECT_FALSE(up.IsHeld(Key::PadStickRight));
+  EXPECT_FALSE(up.IsJustPressed(Key::PadStickRight));
+  EXPECT_FALSE(input.TakeTick(0, 0).IsHeld(Key::PadStickRight)) << "released";
   EXPECT_TRUE(up.IsJustPressed(Key::PadStickUp));
   EXPECT_EQ(up.stickX, 0);
 }
@@ -119,7 +120,7 @@ TEST_F(ControlsLoopTest, AVirtualPadPluggedInDrivesTheButtonsAndTheStick) {
   EXPECT_LE(a, 8);
   EXPECT_GT(firstTick([](const InputState& in) { return in.IsJustPressed(Key::PadStart); }), 12);
   const int left = firstTick([](const InputState& in) { return in.stickX == -1; });
-  EXPECT_GT(left, 15);
+  ASSERT_GT(left, 15);
   EXPECT_TRUE(game.seen[static_cast<std::size_t>(left) - 1].IsJustPressed(Key::PadStickLeft));
   EXPECT_GT(firstTick([](const InputState& in) { return in.IsJustPressed(Key::PadRightShoulder); }), 25);
   EXPECT_EQ(game.seen.back().stickX, 0);

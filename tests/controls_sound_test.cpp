@@ -276,7 +276,9 @@ TEST_F(SoundSettingsTest, ADamagedFileIsIgnoredWithOneLineAndAMissingOneQuietly)
     const std::string printed = ::testing::internal::GetCapturedStdout();
     EXPECT_EQ(CurrentSoundLevel(), c.level);
     EXPECT_EQ(std::count(printed.begin(), printed.end(), '\n'), c.lines) << printed;
-    if (c.lines == 1) EXPECT_EQ(printed.rfind("settings file ignored: ", 0), 0U) << printed;
+    if (c.lines == 1) {
+      EXPECT_EQ(printed.rfind("settings file ignored: ", 0), 0U) << printed;
+    }
   }
 }
 

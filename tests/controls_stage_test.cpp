@@ -5,6 +5,7 @@
 
 #include "main.h"
 #include "platform/input.h"
+#include "platform/loop_logic.h"
 #include "scene_error.h"
 #include "scene_game.h"
 #include "sprite.h"

@@ -109,6 +109,8 @@ namespace virtual_pad {
 
 bool Attach() {
   if (gVirtualPad != nullptr) return true;
+  // Tests run a hidden window that never has the focus, and SDL drops pad events without it.
+  SDL_SetHint(SDL_HINT_JOYSTICK_ALLOW_BACKGROUND_EVENTS, "1");
   if (SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) != 0) return false;
   SDL_VirtualJoystickDesc desc{};
   desc.version = SDL_VIRTUAL_JOYSTICK_DESC_VERSION;
@@ -145,6 +147,7 @@ void Detach() {
   gVirtualPad = nullptr;
   gVirtualPadIndex = -1;
   SDL_QuitSubSystem(SDL_INIT_GAMECONTROLLER);
+  SDL_ResetHint(SDL_HINT_JOYSTICK_ALLOW_BACKGROUND_EVENTS);
 }
 
 }  // namespace virtual_pad
