@@ -414,6 +414,8 @@ void SetSaveHook(SaveHook hook) { saveHook = std::move(hook); }
 
 void SetAppDirName(const std::string& name) { appDirName = name; }
 
+const std::string& AppDirName() { return appDirName; }
+
 MaybeError SaveGameData(const std::string& fileName, const std::string& data) {
   auto dir = detail::getUserSaveDir(appDirName);
   if (!dir) return dir.error();

@@ -14,6 +14,8 @@ inline constexpr const char* kSaveFileName = "block_game_01.txt";
 
 // Stores the per-user folder name ("Halvenor"), without any test.
 void SetAppDirName(const std::string& name);
+// The per-user folder name given to SetAppDirName ("" before).
+const std::string& AppDirName();
 // The largest save file the readers accept, in bytes; a larger one is refused rather than cut short.
 inline constexpr std::size_t kMaxSaveFileBytes = 1 << 20;
 

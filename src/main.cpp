@@ -9,18 +9,32 @@
 #include "assets.h"
 #include "bgm.h"
 #include "platform/graphics.h"
+#include "platform/window.h"
 #include "scene_title.h"
+#include "sound_controls.h"
 
 namespace tessarine {
 
 bool Game::Update() {
   HandleQuit();
   if (ShouldQuit) return true;
+  HandleSoundKeys();
   if (auto next = scene->Update()) scene = std::move(next);
+  updateCursor();
   return false;
 }
 
-void Game::Draw(platform::Image& screen) { scene->Draw(screen); }
+void Game::updateCursor() {
+  const bool hide = scene->HidesCursor();
+  if (hide == cursorHidden_) return;
+  cursorHidden_ = hide;
+  platform::CurrentWindow().SetCursorVisible(!hide);
+}
+
+void Game::Draw(platform::Image& screen) {
+  scene->Draw(screen);
+  DrawSoundIndicator(screen);
+}
 
 std::pair<int, int> Game::Layout(int /*outsideWidth*/, int /*outsideHeight*/) {
   return {platform::kScreenWidth, platform::kScreenHeight};
@@ -62,6 +76,8 @@ int RunGame(const StartOptions& start) {
     std::printf("%s\n", context.error().Text().c_str());
     std::fflush(stdout);
   }
+  // The player's volume from the last run, before any sound starts.
+  LoadSoundLevel();
 
   platform::Graphics::Options options;  // 960 x 540, "Tessarine", resizable, not always on top
   options.fullscreen = start.fullscreen.value_or(false);

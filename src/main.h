@@ -21,6 +21,11 @@ class Game : public platform::LoopGame {
   std::pair<int, int> Layout(int outsideWidth, int outsideHeight) override;
 
   std::unique_ptr<Scene> scene;  // the current screen; never null
+
+ private:
+  // Shows or hides the system cursor as the current screen wants it, telling the window only of changes.
+  void updateCursor();
+  bool cursorHidden_ = false;
 };
 
 // Builds the title screen and a Game that shows it.

@@ -15,6 +15,8 @@ class Scene {
   virtual void Draw(platform::Image& screen) = 0;
   // Advances one tick. nullptr: the screen stays; otherwise the new screen replaces this one.
   virtual std::unique_ptr<Scene> Update() = 0;
+  // True while the system cursor would only be in the way (a stage in play); it shows otherwise.
+  virtual bool HidesCursor() const { return false; }
 };
 
 // The quit request: set by HandleQuit, read by Game::Update, never cleared.

@@ -91,7 +91,30 @@ std::unique_ptr<Scene> AlbumScene::Update() {
     }
   }
 
+  if (auto next = updateMenuFocus()) return next;
+
   for (auto& thumb : menu) thumb.Update();
+  return nullptr;
+}
+
+std::unique_ptr<Scene> AlbumScene::updateMenuFocus() {
+  std::vector<MenuFocus::Target> targets;
+  for (std::size_t i = 0; i < kStageCount; ++i) {
+    targets.push_back(isWin[i] ? MenuFocus::CentreOf(menu[i]) : std::nullopt);
+  }
+  targets.push_back(MenuFocus::CentreOf(returnButtonImage));
+
+  const MenuCommand command = focus.Update(platform::CurrentInput(), targets);
+  const auto focused = focus.Focused();
+  if (command.back || (command.press && focused == kStageCount)) {
+    StopBGM();
+    PlaySelectSound();
+    return NewTitleScene();
+  }
+  if (command.press && focused) {
+    PlaySelectSound();
+    return NewShowScene(StageCode(static_cast<std::int64_t>(*focused) + 1), 0);
+  }
   return nullptr;
 }
 
@@ -107,7 +130,7 @@ void AlbumScene::Draw(platform::Image& screen) {
     thumb.SetFrame(kFrameLocked);
     if (isWin[i]) {
       thumb.SetFrame(kFrameCleared);
-      if (thumb.Contains(cx, cy)) thumb.SetFrame(kFrameClearedHover);
+      if (thumb.Contains(cx, cy) || focus.Is(i)) thumb.SetFrame(kFrameClearedHover);
     }
     if (frameIndex >= kThumbEntryStep * static_cast<std::int64_t>(i) + kThumbEntryFirst) thumb.Draw(screen);
   }
@@ -117,7 +140,7 @@ void AlbumScene::Draw(platform::Image& screen) {
 
   returnButtonImage.Draw(screen);
   // Set after drawing: the hover look shows from the next frame on.
-  returnButtonImage.SetFrame(returnButtonImage.Contains(cx, cy) ? 1 : 0);
+  returnButtonImage.SetFrame(returnButtonImage.Contains(cx, cy) || focus.Is(kStageCount) ? 1 : 0);
 }
 
 }  // namespace tessarine

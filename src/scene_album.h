@@ -6,6 +6,7 @@
 #include <memory>
 #include <string>
 
+#include "menu_focus.h"
 #include "platform/image.h"
 #include "scene.h"
 #include "scene_title.h"
@@ -27,6 +28,12 @@ class AlbumScene : public Scene {
   std::array<bool, kStageCount> isWin{};  // entry i: stage i + 1 cleared, read at construction
   std::int64_t frameIndex = 0;            // frames drawn so far; drives the entry
   Sprite returnButtonImage;               // 2 frames at (20, 976); hover shows one frame late
+  // Keyboard and pad focus: the six thumbnails (only cleared ones take it), then the return button.
+  MenuFocus focus;
+
+ private:
+  // Moves the focus, presses the focused button as a click would, and goes back on Backspace or B.
+  std::unique_ptr<Scene> updateMenuFocus();
 };
 
 // The album, or an error screen.

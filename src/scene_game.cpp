@@ -54,7 +54,15 @@ const platform::Rect kSuperBallRect{44, 0, 88, 44};
 const platform::Rect kPanelRect{0, 0, 240, 32};
 const platform::Rect kPanelHitRect{0, 32, 240, 64};
 
+// The paddle under the arrow keys: 8 pixels a tick at first, a pixel faster every 4 ticks held, up to
+// 20; the pad's stick moves it up to 24 pixels a tick in proportion to its push.
+constexpr std::int64_t kKeyStartSpeed = 8;
+constexpr std::int64_t kKeyAccelTicks = 4;
+constexpr std::int64_t kKeyMaxSpeed = 20;
+constexpr double kStickMaxSpeed = 24;
+
 constexpr const char* kPanelSE = "assets/game_panel_se.mp3";
+constexpr const char* kPausedBanner = "assets/paused.png";
 constexpr const char* kBlockSE = "assets/game_block_se.mp3";
 
 void drawAt(platform::Image& screen, const platform::Image& image, double x, double y) {
@@ -164,7 +172,14 @@ std::unique_ptr<Scene> NewGameScene(const std::string& code) {
     scene->animeInterval = config.AnimeInterval;
     scene->animeSpeed = config.AnimeSpeed;
   }
+
+  // The banner is an extra: without it a pause still holds the stage, just without the sign.
+  if (auto banner = LoadDrawableImage(kPausedBanner)) scene->pausedImage = std::move(banner).value();
   return scene;
+}
+
+GameScene::~GameScene() {
+  if (paused) setPaused(false);
 }
 
 void GameScene::countBlockMap() {
@@ -262,10 +277,15 @@ void GameScene::Draw(platform::Image& screen) {
     drawAt(screen, startButtonImage, static_cast<double>(kScreenWidth - startButtonImage.Width()) * 0.5,
            static_cast<double>(kScreenHeight - startButtonImage.Height()) * 0.5);
   }
+  if (paused) {
+    drawAt(screen, pausedImage, static_cast<double>(kScreenWidth - pausedImage.Width()) * 0.5,
+           static_cast<double>(kScreenHeight - pausedImage.Height()) * 0.5);
+  }
 }
 
 std::unique_ptr<Scene> GameScene::Update() {
   HandleWindowRestore();
+  if (updatePause()) return nullptr;
   EnsureBGMLooping();
   updateAnime();
   updatePanelPosition();
@@ -273,7 +293,37 @@ std::unique_ptr<Scene> GameScene::Update() {
   return updatePlayingState();
 }
 
+bool GameScene::updatePause() {
+  const auto& in = platform::CurrentInput();
+  const bool toggle = in.IsJustPressed(platform::Key::P) || in.IsJustPressed(platform::Key::PadStart);
+  if (paused) {
+    // The resuming click only resumes: it neither launches the ball nor moves anything in this tick.
+    if (toggle || in.leftJustPressed) setPaused(false);
+    return true;
+  }
+  if (!toggle && !in.windowDeactivated) return false;
+  setPaused(true);
+  return true;
+}
+
+void GameScene::setPaused(bool on) {
+  paused = on;
+  if (audioContext) audioContext->SetPaused(on);
+}
+
 void GameScene::updatePanelPosition() {
+  using platform::Key;
+  const auto& in = platform::CurrentInput();
+  if (in.cursorMoved) keyPanel = false;
+  if (in.IsHeld(Key::Left) || in.IsHeld(Key::Right) || in.IsHeld(Key::PadLeft) || in.IsHeld(Key::PadRight) ||
+      in.stickX != 0) {
+    keyPanel = true;
+  }
+  if (keyPanel) {
+    updatePanelByKeys();
+    return;
+  }
+
   // Bounding the raw cursor first keeps the conversion defined for any value the platform reports.
   double cursorX = platform::CurrentInput().cursorX;
   if (!(cursorX >= -kCursorLimit)) cursorX = -kCursorLimit;  // also NaN
@@ -283,13 +333,32 @@ void GameScene::updatePanelPosition() {
   if (panelX > kPanelMaxX) panelX = kPanelMaxX;
 }
 
+void GameScene::updatePanelByKeys() {
+  using platform::Key;
+  const auto& in = platform::CurrentInput();
+  const int direction = (in.IsHeld(Key::Right) || in.IsHeld(Key::PadRight) ? 1 : 0) -
+                        (in.IsHeld(Key::Left) || in.IsHeld(Key::PadLeft) ? 1 : 0);
+  if (direction != 0) {
+    const std::int64_t speed = std::min(kKeyMaxSpeed, kKeyStartSpeed + keyHeldTicks / kKeyAccelTicks);
+    ++keyHeldTicks;
+    panelX += direction * speed;
+  } else {
+    keyHeldTicks = 0;
+    const double stick = std::clamp(in.stickX, -1.0, 1.0);
+    panelX += static_cast<std::int64_t>(stick * kStickMaxSpeed);
+  }
+  panelX = std::clamp(panelX, kPanelMinX, kPanelMaxX);
+}
+
 bool GameScene::updateStartState() {
   if (gameState != 0) return false;
   const std::int64_t w = ballImage.Width();
   const std::int64_t h = ballImage.Height();
   ballX = panelX - w / 2 + kPanelHalfWidth;
   ballY = kBallRestBottom - h;
-  if (platform::CurrentInput().leftJustPressed) {
+  const auto& in = platform::CurrentInput();
+  if (in.leftJustPressed || in.IsJustPressed(platform::Key::Space) || in.IsJustPressed(platform::Key::Enter) ||
+      in.IsJustPressed(platform::Key::PadA)) {
     gameState = 1;
     ballVX = ballSpeed;
     ballVY = -ballSpeed;

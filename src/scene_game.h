@@ -34,8 +34,11 @@ BlockMap BuildBlockMap(const platform::Picture& picture);
 // The stage-play screen. Fields are public so tests can stage situations and read the outcome.
 class GameScene : public Scene {
  public:
+  ~GameScene() override;
   void Draw(platform::Image& screen) override;
   std::unique_ptr<Scene> Update() override;
+  // The cursor hides over a stage in play or waiting for its launch, and shows while paused.
+  bool HidesCursor() const override { return !paused; }
 
   // Adds the number of block cells (value 1) to remainingBlocks.
   void countBlockMap();
@@ -52,8 +55,16 @@ class GameScene : public Scene {
   // Clears the cell's 64 x 64 square of fgImage (as far as it lies inside) to full transparency.
   void eraseBlockCell(std::int64_t column, std::int64_t row);
 
-  // Paddle follows the cursor's x, clamped to -120 .. 1800.
+  // Pauses on P, the pad's Start or the window going to the background; while paused, resumes on P,
+  // Start or a click. True when the tick is spent paused (or resuming): nothing else moves.
+  bool updatePause();
+  // Holds or lets go on the stage and its sound.
+  void setPaused(bool on);
+  // Paddle follows the cursor's x, clamped to -120 .. 1800; after an arrow key, the pad's D-pad or its
+  // stick, those steer it instead until the mouse moves.
   void updatePanelPosition();
+  // One tick of the paddle under the keys or the pad.
+  void updatePanelByKeys();
   // While waiting: keeps the ball on the paddle and launches on a click. True when the tick is spent so.
   bool updateStartState();
   // One playing tick: ball, blocks, paddle, walls, then the end tests.
@@ -108,6 +119,10 @@ class GameScene : public Scene {
   std::int64_t animeCounter = 0;
   bool animePlaying = false;
   std::int64_t animeFrame = 0;
+  platform::Image pausedImage;  // the "Paused" banner; empty when it could not be loaded
+  bool paused = false;
+  bool keyPanel = false;          // the keys or the pad steer the paddle (until the mouse moves)
+  std::int64_t keyHeldTicks = 0;  // ticks an arrow key (or D-pad) has been held, for the acceleration
 
  private:
   // Draws the background and the foreground as one layer (see composed_).

@@ -38,6 +38,12 @@ std::unique_ptr<Scene> ResultScene::Update() {
     PlaySelectSound();
     return NewTitleScene();
   }
+  const MenuCommand command = focus.Update(in, {MenuFocus::CentreOf(returnButtonImage)});
+  if (command.back || (command.press && focus.Is(0))) {
+    StopBGM();
+    PlaySelectSound();
+    return NewTitleScene();
+  }
   return nullptr;
 }
 
@@ -46,7 +52,7 @@ void ResultScene::Draw(platform::Image& screen) {
   returnButtonImage.Draw(screen);
   // Set after drawing: the hover look shows from the next frame on.
   const auto& in = platform::CurrentInput();
-  returnButtonImage.SetFrame(returnButtonImage.Contains(in.CursorXInt(), in.CursorYInt()) ? 1 : 0);
+  returnButtonImage.SetFrame(returnButtonImage.Contains(in.CursorXInt(), in.CursorYInt()) || focus.Is(0) ? 1 : 0);
 }
 
 }  // namespace tessarine

@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 
+#include "menu_focus.h"
 #include "platform/image.h"
 #include "scene.h"
 #include "sprite.h"
@@ -21,6 +22,7 @@ class ResultScene : public Scene {
 
   platform::Image bgImage;   // the stage's win or lose picture
   Sprite returnButtonImage;  // "assets/return_menu_button.png", 2 frames at (20, 976)
+  MenuFocus focus;           // keyboard and pad focus: the return button, its only target
 };
 
 // Loads `scene`'s picture from `picturePath` and its return button, then starts `musicPath` once (a music

@@ -4,6 +4,7 @@
 
 #include "assets.h"
 #include "bgm.h"
+#include "menu_focus.h"
 #include "platform/input.h"
 #include "scene_album.h"
 #include "scene_error.h"
@@ -46,7 +47,9 @@ std::unique_ptr<Scene> NewShowScene(const std::string& code, std::int64_t number
 std::unique_ptr<Scene> ShowScene::Update() {
   HandleWindowRestore();
   EnsureBGMLooping();
-  if (!platform::CurrentInput().leftJustPressed) return nullptr;
+  // Enter or the pad's A moves on as a click does.
+  const auto& in = platform::CurrentInput();
+  if (!in.leftJustPressed && !ReadMenuCommand(in).press) return nullptr;
   PlaySelectSound();
   if (number == kLastPicture) return NewAlbumScene();
   return NewShowScene(gameCode, number + 1);

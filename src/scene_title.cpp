@@ -157,6 +157,7 @@ std::unique_ptr<Scene> TitleScene::Update() {
     }
     if (windowSizeImage.Contains(cx, cy)) toggleFullscreen();
   }
+  if (auto next = updateMenuFocus()) return next;
 
   // Debug chords: only the file changes; the screen on view keeps its flags.
   if (in.ControlHeld() && in.AltHeld()) {
@@ -174,6 +175,33 @@ std::unique_ptr<Scene> TitleScene::Update() {
   return nullptr;
 }
 
+std::unique_ptr<Scene> TitleScene::updateMenuFocus() {
+  constexpr std::size_t kAlbumTarget = kStageCount;
+  constexpr std::size_t kWindowSizeTarget = kStageCount + 1;
+  std::vector<MenuFocus::Target> targets;
+  for (std::size_t i = 0; i < kStageCount; ++i) {
+    targets.push_back(i == kLastStage && !isClearAll() ? std::nullopt : MenuFocus::CentreOf(menu[i]));
+  }
+  targets.push_back(MenuFocus::CentreOf(albumIconImage));
+  targets.push_back(MenuFocus::CentreOf(windowSizeImage));
+
+  const MenuCommand command = focus.Update(platform::CurrentInput(), targets);
+  const auto focused = focus.Focused();
+  if (!command.press || !focused) return nullptr;
+  if (*focused < kStageCount) {
+    StopBGM();
+    PlaySelectSound();
+    return NewGameScene(StageCode(static_cast<std::int64_t>(*focused) + 1));
+  }
+  if (*focused == kAlbumTarget) {
+    StopBGM();
+    PlaySelectSound();
+    return NewAlbumScene();
+  }
+  if (*focused == kWindowSizeTarget) toggleFullscreen();
+  return nullptr;
+}
+
 void TitleScene::Draw(platform::Image& screen) {
   screen.DrawImage(bgImage);
   titleImage.Draw(screen);
@@ -184,7 +212,7 @@ void TitleScene::Draw(platform::Image& screen) {
 
   for (std::size_t i = 0; i < kStageCount; ++i) {
     Sprite& button = menu[i];
-    const bool over = button.Contains(cx, cy);
+    const bool over = button.Contains(cx, cy) || focus.Is(i);
     button.SetFrame(kFrameNormal);
     if (over && (i != kLastStage || isClearAll())) button.SetFrame(kFrameHover);
     if (isWin[i]) {
@@ -197,10 +225,10 @@ void TitleScene::Draw(platform::Image& screen) {
   ++frameIndex;
   if (frameIndex < kIconsEntry) return;
 
-  albumIconImage.SetFrame(albumIconImage.Contains(cx, cy) ? kFrameHover : kFrameNormal);
+  albumIconImage.SetFrame(albumIconImage.Contains(cx, cy) || focus.Is(kStageCount) ? kFrameHover : kFrameNormal);
   albumIconImage.Draw(screen);
 
-  const bool overSize = windowSizeImage.Contains(cx, cy);
+  const bool overSize = windowSizeImage.Contains(cx, cy) || focus.Is(kStageCount + 1);
   if (platform::CurrentWindow().IsFullscreen()) {
     windowSizeImage.SetFrame(overSize ? kFrameFullscreenHover : kFrameFullscreen);
   } else {

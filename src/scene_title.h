@@ -6,6 +6,7 @@
 #include <memory>
 #include <string>
 
+#include "menu_focus.h"
 #include "platform/image.h"
 #include "result.h"
 #include "scene.h"
@@ -33,6 +34,13 @@ class TitleScene : public Scene {
   std::int64_t frameIndex = 0;            // frames drawn so far; drives the buttons' entry
   Sprite albumIconImage;                  // 2 frames at (20, 900)
   Sprite windowSizeImage;                 // 4 frames at (1720, 980): windowed 0/1, fullscreen 2/3
+  // Keyboard and pad focus: the six stage buttons (a locked sixth cannot take it), then the album and
+  // the window-size buttons.
+  MenuFocus focus;
+
+ private:
+  // Moves the focus and presses the focused button as a click on it would.
+  std::unique_ptr<Scene> updateMenuFocus();
 };
 
 // The title screen, or an error screen naming the step that failed.

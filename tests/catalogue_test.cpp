@@ -184,6 +184,7 @@ std::vector<Entry> Catalogue() {
       {"assets/album_title_image.png", Kind::PngRgba, 800, 207},
       {"assets/return_menu_button.png", Kind::PngRgba, 800, 84},
       {"assets/start_button.png", Kind::PngRgba, 840, 226},
+      {"assets/paused.png", Kind::PngRgba, 840, 226},
       {"assets/boll_image.png", Kind::PngPalette4, 88, 44},
       {"assets/panel_image.png", Kind::PngPalette4, 240, 64},
       {"assets/life_image.png", Kind::PngPalette8, 60, 60},

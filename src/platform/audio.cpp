@@ -134,13 +134,20 @@ struct AudioContext::Impl {
   std::vector<bool> channelInUse;        // mixing channels handed to effect players
   const Player* currentMusic = nullptr;  // the music player whose stream the mixer holds
   std::set<Player*> players;             // open players, closed when the context goes
+  double master = 1.0;                   // gain on top of each player's own volume
+  bool paused = false;                   // every sound held where it is
 
   void afterOpen() {
     driver = SDL_GetCurrentAudioDriver() != nullptr ? SDL_GetCurrentAudioDriver() : "";
     device = findOutputDevice();
     currentMusic = nullptr;
     if (!channelInUse.empty()) Mix_AllocateChannels(std::max<int>(MIX_CHANNELS, static_cast<int>(channelInUse.size())));
+    applyMaster();
+    if (paused) SDL_PauseAudioDevice(device, 1);
   }
+
+  // Effects take the master gain from the mixer; music gets it in its own volume.
+  void applyMaster() const { Mix_MasterVolume(mixVolume(master)); }
 
   int acquireChannel() {
     auto free = std::find(channelInUse.begin(), channelInUse.end(), false);
@@ -173,7 +180,7 @@ class MusicPlayer final : public Player {
 
   void Play() override {
     if (!music_ || !context_->usable || IsPlaying() || !atStart_) return;
-    Mix_VolumeMusic(mixVolume(volume_));
+    Mix_VolumeMusic(mixVolume(volume_ * context_->master));
     if (Mix_PlayMusic(music_.get(), 0) != 0) return;
     context_->currentMusic = this;
     atStart_ = false;
@@ -194,8 +201,12 @@ class MusicPlayer final : public Player {
 
   void SetVolume(double volume) override {
     volume_ = volume;
-    if (music_ && context_->usable && context_->currentMusic == this) Mix_VolumeMusic(mixVolume(volume_));
+    if (music_ && context_->usable && context_->currentMusic == this) {
+      Mix_VolumeMusic(mixVolume(volume_ * context_->master));
+    }
   }
+
+  double Volume() const { return volume_; }
 
   void Close() override {
     if (!music_) return;
@@ -330,6 +341,29 @@ Result<std::unique_ptr<Player>> AudioContext::NewEffectPlayer(const AudioStream&
   if (!chunk) return Error(Mix_GetError());
   return std::unique_ptr<Player>(new EffectPlayer(*impl_, std::move(chunk)));
 }
+
+void AudioContext::SetPaused(bool paused) {
+  impl_->paused = paused;
+  if (impl_->usable && impl_->device != 0) SDL_PauseAudioDevice(impl_->device, paused ? 1 : 0);
+}
+
+bool AudioContext::IsPaused() const { return impl_->paused; }
+
+void AudioContext::SetMasterVolume(double volume) {
+  impl_->master = volume;
+  if (!impl_->usable) return;
+  impl_->applyMaster();
+  // The current music's own volume is whatever Play or SetVolume last gave it; both multiply by the
+  // master gain, so asking it again applies the new one.
+  for (Player* p : impl_->players) {
+    if (p == impl_->currentMusic) {
+      auto* music = static_cast<MusicPlayer*>(p);
+      music->SetVolume(music->Volume());
+    }
+  }
+}
+
+double AudioContext::MasterVolume() const { return impl_->master; }
 
 void AudioContext::KeepOutputAlive() {
   if (impl_->silent || impl_->device == 0) return;

@@ -74,6 +74,15 @@ class AudioContext {
   // each other's channel and all sound over the music.
   Result<std::unique_ptr<Player>> NewEffectPlayer(const AudioStream& stream);
 
+  // Holds (true) or lets go on (false) every sound where it is: the music and the effects resume from
+  // the sample they stopped at. New sounds started while held wait too.
+  void SetPaused(bool paused);
+  bool IsPaused() const;
+  // The gain applied on top of every player's own volume: 1.0 (the start) leaves them as they are, 0.0
+  // silences everything.
+  void SetMasterVolume(double volume);
+  double MasterVolume() const;
+
   // Checks the output device; when it has been lost, prints one line to standard output and moves the
   // output to the silent driver. Cheap; call it often (every tick).
   void KeepOutputAlive();

@@ -21,6 +21,33 @@ enum class Key {
   RightMeta,
   LeftShift,
   RightShift,
+  // Keyboard play, menu focus, pause and sound.
+  Left,
+  Right,
+  Up,
+  Down,
+  Space,
+  Enter,
+  Backspace,
+  P,
+  M,
+  Minus,
+  Equals,
+  // Gamepad buttons, whatever the pad (SDL's game controller layout).
+  PadA,
+  PadB,
+  PadStart,
+  PadUp,
+  PadDown,
+  PadLeft,
+  PadRight,
+  PadLeftShoulder,
+  PadRightShoulder,
+  // The gamepad's left stick pushed more than half way, as four buttons (menus step with it).
+  PadStickLeft,
+  PadStickRight,
+  PadStickUp,
+  PadStickDown,
   Count
 };
 
@@ -37,6 +64,12 @@ struct InputState {
   // Cursor on the logical screen in (fractional) logical pixels; outside 0..1920 x 0..1080 over margins.
   double cursorX = 0;
   double cursorY = 0;
+  // The mouse moved since the previous tick.
+  bool cursorMoved = false;
+  // The window lost the focus it had, or was minimised, since the previous tick.
+  bool windowDeactivated = false;
+  // The gamepad's left stick across: -1 (full left) .. 1 (full right), 0 inside its dead zone.
+  double stickX = 0;
 
   bool IsJustPressed(Key k) const { return justPressed[static_cast<std::size_t>(k)]; }
   bool IsHeld(Key k) const { return held[static_cast<std::size_t>(k)]; }

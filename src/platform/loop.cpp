@@ -4,6 +4,7 @@
 
 #include <optional>
 
+#include "platform/gamepad.h"
 #include "platform/input.h"
 #include "platform/loop_logic.h"
 #include "platform/sdl_util.h"
@@ -46,6 +47,31 @@ std::optional<Key> keyOf(SDL_Scancode code) {
       return Key::LeftShift;
     case SDL_SCANCODE_RSHIFT:
       return Key::RightShift;
+    case SDL_SCANCODE_LEFT:
+      return Key::Left;
+    case SDL_SCANCODE_RIGHT:
+      return Key::Right;
+    case SDL_SCANCODE_UP:
+      return Key::Up;
+    case SDL_SCANCODE_DOWN:
+      return Key::Down;
+    case SDL_SCANCODE_SPACE:
+      return Key::Space;
+    case SDL_SCANCODE_RETURN:
+    case SDL_SCANCODE_KP_ENTER:
+      return Key::Enter;
+    case SDL_SCANCODE_BACKSPACE:
+      return Key::Backspace;
+    case SDL_SCANCODE_P:
+      return Key::P;
+    case SDL_SCANCODE_M:
+      return Key::M;
+    case SDL_SCANCODE_MINUS:
+    case SDL_SCANCODE_KP_MINUS:
+      return Key::Minus;
+    case SDL_SCANCODE_EQUALS:
+    case SDL_SCANCODE_KP_PLUS:
+      return Key::Equals;
     default:
       return std::nullopt;
   }
@@ -68,7 +94,8 @@ std::uint64_t nowNs() {
 enum class EventOutcome { Continue, End, DeviceLost };
 
 // Feeds one event to the input and says whether the loop goes on.
-EventOutcome handleEvent(const SDL_Event& event, InputAccumulator& input) {
+EventOutcome handleEvent(const SDL_Event& event, InputAccumulator& input, Gamepads& pads) {
+  if (pads.Handle(event, input)) return EventOutcome::Continue;
   switch (event.type) {
     case SDL_QUIT:
       return EventOutcome::End;
@@ -86,8 +113,14 @@ EventOutcome handleEvent(const SDL_Event& event, InputAccumulator& input) {
     case SDL_MOUSEBUTTONUP:
       if (event.button.button == SDL_BUTTON_LEFT) input.LeftUp();
       break;
+    case SDL_MOUSEMOTION:
+      if (event.motion.xrel != 0 || event.motion.yrel != 0) input.CursorMoved();
+      break;
     case SDL_WINDOWEVENT:
       if (event.window.event == SDL_WINDOWEVENT_CLOSE) return EventOutcome::End;
+      if (event.window.event == SDL_WINDOWEVENT_FOCUS_GAINED) input.FocusGained();
+      if (event.window.event == SDL_WINDOWEVENT_FOCUS_LOST) input.FocusLost();
+      if (event.window.event == SDL_WINDOWEVENT_MINIMIZED) input.Minimised();
       break;
     case SDL_RENDER_DEVICE_RESET:
       // Every texture, and with it every picture of the current screen, is gone.
@@ -130,12 +163,13 @@ MaybeError RunLoop(LoopGame& game, Graphics& graphics) {
   SDL_Window* window = graphics.impl().window.get();
   TickScheduler scheduler(kTicksPerSecond, kMaxTicksPerFrame);
   InputAccumulator input;
+  Gamepads pads;
   scheduler.Start(nowNs());
 
   for (;;) {
     SDL_Event event;
     while (SDL_PollEvent(&event) != 0) {
-      switch (handleEvent(event, input)) {
+      switch (handleEvent(event, input, pads)) {
         case EventOutcome::End:
           return std::nullopt;
         case EventOutcome::DeviceLost:
@@ -186,6 +220,31 @@ void PostLeftButtonEvent(bool down) {
   e.type = down ? SDL_MOUSEBUTTONDOWN : SDL_MOUSEBUTTONUP;
   e.button.button = SDL_BUTTON_LEFT;
   e.button.state = down ? SDL_PRESSED : SDL_RELEASED;
+  SDL_PushEvent(&e);
+}
+
+void PostWindowEvent(WindowChange change) {
+  SDL_Event e{};
+  e.type = SDL_WINDOWEVENT;
+  switch (change) {
+    case WindowChange::FocusGained:
+      e.window.event = SDL_WINDOWEVENT_FOCUS_GAINED;
+      break;
+    case WindowChange::FocusLost:
+      e.window.event = SDL_WINDOWEVENT_FOCUS_LOST;
+      break;
+    case WindowChange::Minimised:
+      e.window.event = SDL_WINDOWEVENT_MINIMIZED;
+      break;
+  }
+  SDL_PushEvent(&e);
+}
+
+void PostMouseMotionEvent(int dx, int dy) {
+  SDL_Event e{};
+  e.type = SDL_MOUSEMOTION;
+  e.motion.xrel = dx;
+  e.motion.yrel = dy;
   SDL_PushEvent(&e);
 }
 

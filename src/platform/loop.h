@@ -36,6 +36,11 @@ MaybeError RunLoop(LoopGame& game, Graphics& graphics);
 void PostKeyEvent(Key key, bool down);
 // The left mouse button going down or up.
 void PostLeftButtonEvent(bool down);
+// What happened to the window.
+enum class WindowChange { FocusGained, FocusLost, Minimised };
+void PostWindowEvent(WindowChange change);
+// The mouse moving by (dx, dy) window units.
+void PostMouseMotionEvent(int dx, int dy);
 // The window's close request.
 void PostQuitEvent();
 // Drops every queued event.

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <cstdint>
 
 #include "platform/input.h"
@@ -69,6 +70,34 @@ class InputAccumulator {
     leftDown_ = true;
   }
   void LeftUp() { leftDown_ = false; }
+  // The mouse moved.
+  void CursorMoved() { cursorMoved_ = true; }
+  // The window gained the keyboard focus.
+  void FocusGained() { hadFocus_ = true; }
+  // The window lost the keyboard focus; counts only once it has had it.
+  void FocusLost() {
+    if (hadFocus_) deactivated_ = true;
+  }
+  // The window was minimised.
+  void Minimised() { deactivated_ = true; }
+  // The gamepad's left stick moved to raw position (x, y), each -32768 .. 32767 with y down. Past half
+  // way it also presses the stick's direction keys.
+  void StickMoved(int x, int y) {
+    stickX_ = StickAxis(x);
+    const double sy = StickAxis(y);
+    setDown(Key::PadStickLeft, stickX_ <= -kStickPush);
+    setDown(Key::PadStickRight, stickX_ >= kStickPush);
+    setDown(Key::PadStickUp, sy <= -kStickPush);
+    setDown(Key::PadStickDown, sy >= kStickPush);
+  }
+  // A raw stick axis as -1 .. 1, with the dead zone around the centre mapped to 0 and the rest scaled
+  // so that the value rises smoothly from its edge.
+  static double StickAxis(int raw) {
+    const double magnitude = std::abs(static_cast<double>(raw));
+    if (magnitude <= kStickDeadZone) return 0;
+    const double v = std::min(1.0, (magnitude - kStickDeadZone) / (kStickFull - kStickDeadZone));
+    return raw < 0 ? -v : v;
+  }
   // Everything is released (the window lost the keyboard, for example).
   void ReleaseAll() {
     down_.fill(false);
@@ -90,8 +119,13 @@ class InputAccumulator {
     in.leftJustPressed = leftPressed_;
     in.cursorX = cursorX;
     in.cursorY = cursorY;
+    in.cursorMoved = cursorMoved_;
+    in.windowDeactivated = deactivated_;
+    in.stickX = stickX_;
     pressed_.fill(false);
     leftPressed_ = false;
+    cursorMoved_ = false;
+    deactivated_ = false;
     return in;
   }
 
@@ -101,6 +135,23 @@ class InputAccumulator {
   std::array<bool, kKeyCount> downSinceTick_{};  // down at some moment since the previous tick
   bool leftDown_ = false;
   bool leftPressed_ = false;
+  bool cursorMoved_ = false;
+  bool hadFocus_ = false;
+  bool deactivated_ = false;
+  double stickX_ = 0;
+
+  static constexpr double kStickDeadZone = 8000;  // about a quarter of the travel
+  static constexpr double kStickFull = 32767;
+  static constexpr double kStickPush = 0.5;
+
+  void setDown(Key key, bool down) {
+    if (down == down_[static_cast<std::size_t>(key)]) return;
+    if (down) {
+      KeyDown(key);
+    } else {
+      KeyUp(key);
+    }
+  }
 };
 
 // Where the logical screen lies in an output of outputW x outputH physical pixels: scaled uniformly by

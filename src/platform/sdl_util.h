@@ -40,6 +40,7 @@ class SdlGameWindow : public Window {
   void SetFullscreen(bool on) override;
   bool IsMaximized() const override;
   void Restore() override;
+  void SetCursorVisible(bool visible) override { SDL_ShowCursor(visible ? SDL_ENABLE : SDL_DISABLE); }
 
  private:
   SDL_Window* window_;

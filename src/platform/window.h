@@ -1,4 +1,4 @@
-// The window as the game sees it: fullscreen and maximised state, restore.
+// The window as the game sees it: fullscreen and maximised state, restore, the cursor.
 #pragma once
 
 namespace tessarine::platform {
@@ -15,6 +15,8 @@ class Window {
   virtual bool IsMaximized() const = 0;
   // Returns a maximised or minimised window to its normal size and place.
   virtual void Restore() = 0;
+  // Shows or hides the system's mouse cursor over the window; hidden, the mouse still moves and clicks.
+  virtual void SetCursorVisible(bool visible) = 0;
 };
 
 // The game's window; set by the loop (or a test) for as long as the window lives.

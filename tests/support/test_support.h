@@ -29,10 +29,12 @@ class FakeWindow : public platform::Window {
     minimized = false;
     ++restores;
   }
+  void SetCursorVisible(bool visible) override { cursorVisible = visible; }
 
   bool fullscreen = false;
   bool maximized = false;
   bool minimized = false;
+  bool cursorVisible = true;
   int fullscreenSwitches = 0;
   int restores = 0;
   int illegalRestores = 0;

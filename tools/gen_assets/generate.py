@@ -646,6 +646,18 @@ def start_prompt():
     return p
 
 
+def paused_banner():
+    w, h = 840, 226
+    p = ui.plaque(w, h, np.random.default_rng(20), face=("#2b2350", "#120c28"), tile=14, gap=3, radius=40,
+                  face_alpha=0.88)
+    mask = ui.text_mask(w, h, "Paused", 104, serif=True, xy=(w / 2, h / 2 - 18))
+    p = ui.over(p, ui.glow_layer(mask, 12, H("#ffe9a0"), 0.45))
+    p = ui.over(p, ui.centered_text(w, h, "Paused", 104, ui.vertical_gold(h, w), stroke=4, dy=-18))
+    p = ui.over(p, ui.centered_text(w, h, "click or press P to play on", 30, H("#e8e0ff"), serif=False,
+                                    stroke=2, dy=62))
+    return p
+
+
 def pieces():
     rng = np.random.default_rng(18)
     ball = ui.marble(44, H("#2f7fe0"), H("#c8ecff"), H("#0a2a6a"))
@@ -681,6 +693,7 @@ def root_pictures():
     save_rgba("winsow_size_button.png", window_button())
     save_rgba("return_menu_button.png", return_button())
     save_rgba("start_button.png", start_prompt())
+    save_rgba("paused.png", paused_banner())
     pieces()
     return "root"
 

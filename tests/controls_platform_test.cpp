@@ -1,0 +1,144 @@
+// The platform side of the new controls: focus and minimise events, mouse motion, and a gamepad plugged
+// in while the loop runs (SDL's virtual joystick, so no device is needed).
+#include <gtest/gtest.h>
+
+#include "platform/gamepad.h"
+#include "platform/graphics.h"
+#include "platform/input.h"
+#include "platform/loop.h"
+#include "platform/loop_logic.h"
+
+namespace tessarine::platform {
+namespace {
+
+TEST(WindowDeactivation, FocusLostCountsOnlyAfterTheWindowHadItAndMinimisingAlwaysCounts) {
+  struct Case {
+    const char* name;
+    std::vector<void (InputAccumulator::*)()> events;
+    bool deactivated;
+  };
+  const Case cases[] = {
+      {"focus lost by a window that never had it", {&InputAccumulator::FocusLost}, false},
+      {"focus gained then lost", {&InputAccumulator::FocusGained, &InputAccumulator::FocusLost}, true},
+      {"minimised", {&InputAccumulator::Minimised}, true},
+      {"focus gained only", {&InputAccumulator::FocusGained}, false},
+      {"mouse moved only", {&InputAccumulator::CursorMoved}, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    InputAccumulator input;
+    for (auto event : c.events) (input.*event)();
+    EXPECT_EQ(input.TakeTick(0, 0).windowDeactivated, c.deactivated);
+    EXPECT_FALSE(input.TakeTick(0, 0).windowDeactivated) << "reported to one tick only";
+  }
+}
+
+TEST(StickKeys, PushingTheStickPastHalfWayPressesItsDirectionOnce) {
+  InputAccumulator input;
+  input.StickMoved(30000, 0);
+  InputState first = input.TakeTick(0, 0);
+  EXPECT_TRUE(first.IsJustPressed(Key::PadStickRight));
+  EXPECT_GT(first.stickX, 0.85);
+  input.StickMoved(31000, 0);
+  EXPECT_FALSE(input.TakeTick(0, 0).IsJustPressed(Key::PadStickRight)) << "still held, no new press";
+  input.StickMoved(0, 0);
+  input.StickMoved(0, -30000);
+  const InputState up = input.TakeTick(0, 0);
+  EXPECT_FALSE(up.IsJustPressed(Key::PadStickRight));
+  EXPECT_FALSE(input.TakeTick(0, 0).IsHeld(Key::PadStickRight)) << "released";
+  EXPECT_TRUE(up.IsJustPressed(Key::PadStickUp));
+  EXPECT_EQ(up.stickX, 0);
+}
+
+class ControlsLoopTest : public ::testing::Test {
+ protected:
+  void SetUp() override { DiscardEvents(); }
+  void TearDown() override { DiscardEvents(); }
+};
+
+// Ends the loop after `ticks` ticks, running `atTick(n)` before recording tick n's input.
+class ScriptedGame : public LoopGame {
+ public:
+  bool Update() override {
+    seen.push_back(CurrentInput());
+    if (atTick) atTick(static_cast<int>(seen.size()));
+    return static_cast<int>(seen.size()) >= ticks;
+  }
+  void Draw(Image&) override {}
+  std::pair<int, int> Layout(int, int) override { return {kScreenWidth, kScreenHeight}; }
+
+  int ticks = 0;
+  std::function<void(int)> atTick;
+  std::vector<InputState> seen;
+};
+
+TEST_F(ControlsLoopTest, WindowEventsAndMouseMotionReachTheTick) {
+  ScriptedGame game;
+  game.ticks = 4;
+  PostKeyEvent(Key::P, true);
+  PostMouseMotionEvent(3, 0);
+  game.atTick = [](int n) {
+    if (n == 1) {
+      PostWindowEvent(WindowChange::FocusLost);  // never had the focus: nothing
+    } else if (n == 2) {
+      PostWindowEvent(WindowChange::FocusGained);
+      PostWindowEvent(WindowChange::FocusLost);
+    }
+  };
+  ASSERT_FALSE(RunLoop(game, *Graphics::Current()).has_value());
+  EXPECT_TRUE(game.seen[0].IsJustPressed(Key::P));
+  EXPECT_TRUE(game.seen[0].cursorMoved);
+  EXPECT_FALSE(game.seen[1].cursorMoved);
+  EXPECT_FALSE(game.seen[1].windowDeactivated);
+  EXPECT_TRUE(game.seen[2].windowDeactivated);
+  EXPECT_FALSE(game.seen[3].windowDeactivated);
+}
+
+TEST_F(ControlsLoopTest, AVirtualPadPluggedInDrivesTheButtonsAndTheStick) {
+  ASSERT_TRUE(virtual_pad::Attach());
+  ScriptedGame game;
+  game.ticks = 40;
+  game.atTick = [](int n) {
+    if (n == 5) virtual_pad::SetButton(Key::PadA, true);
+    if (n == 10) virtual_pad::SetButton(Key::PadA, false);
+    if (n == 12) virtual_pad::SetButton(Key::PadStart, true);
+    if (n == 15) virtual_pad::SetStick(-32768, 0);
+    if (n == 20) virtual_pad::SetStick(0, 0);
+    if (n == 25) virtual_pad::SetButton(Key::PadRightShoulder, true);
+  };
+  ASSERT_FALSE(RunLoop(game, *Graphics::Current()).has_value());
+  virtual_pad::Detach();
+
+  const auto firstTick = [&](const std::function<bool(const InputState&)>& pred) {
+    for (std::size_t i = 0; i < game.seen.size(); ++i) {
+      if (pred(game.seen[i])) return static_cast<int>(i) + 1;
+    }
+    return 0;
+  };
+  const int a = firstTick([](const InputState& in) { return in.IsJustPressed(Key::PadA); });
+  EXPECT_GT(a, 5);
+  EXPECT_LE(a, 8);
+  EXPECT_GT(firstTick([](const InputState& in) { return in.IsJustPressed(Key::PadStart); }), 12);
+  const int left = firstTick([](const InputState& in) { return in.stickX == -1; });
+  ASSERT_GT(left, 15);
+  EXPECT_TRUE(game.seen[static_cast<std::size_t>(left) - 1].IsJustPressed(Key::PadStickLeft));
+  EXPECT_GT(firstTick([](const InputState& in) { return in.IsJustPressed(Key::PadRightShoulder); }), 25);
+  EXPECT_EQ(game.seen.back().stickX, 0);
+}
+
+TEST_F(ControlsLoopTest, UnpluggingAPadReleasesWhatItHeld) {
+  ASSERT_TRUE(virtual_pad::Attach());
+  ScriptedGame game;
+  game.ticks = 20;
+  game.atTick = [](int n) {
+    if (n == 3) virtual_pad::SetButton(Key::PadRight, true);
+    if (n == 8) virtual_pad::Detach();
+  };
+  ASSERT_FALSE(RunLoop(game, *Graphics::Current()).has_value());
+  virtual_pad::Detach();
+  EXPECT_TRUE(game.seen[7].IsHeld(Key::PadRight));
+  EXPECT_FALSE(game.seen.back().IsHeld(Key::PadRight));
+}
+
+}  // namespace
+}  // namespace tessarine::platform

@@ -1,0 +1,313 @@
+// The player's sound controls heard through SDL's disk audio driver (the samples really mixed are read
+// back), the settings file that keeps them, and pausing the music in a stage.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "appdata.h"
+#include "assets.h"
+#include "bgm.h"
+#include "platform/audio.h"
+#include "platform/input.h"
+#include "scene_game.h"
+#include "settings.h"
+#include "sound_controls.h"
+#include "stage_fixture.h"
+#include "support/test_support.h"
+
+namespace tessarine::test {
+namespace {
+
+using platform::Key;
+using Bytes = std::vector<std::uint8_t>;
+
+constexpr int kRate = platform::kSampleRate;
+constexpr auto kPatience = std::chrono::seconds(30);
+
+void PutLE(Bytes& out, std::uint32_t v, int size) {
+  for (int i = 0; i < size; ++i) out.push_back(static_cast<std::uint8_t>(v >> (8 * i)));
+}
+
+// A 44100 Hz 16-bit stereo WAV of `count` frames whose left sample of frame i is left(i), right 0.
+Bytes MakeWav(int count, const std::function<std::int16_t(int)>& left) {
+  const auto dataSize = static_cast<std::uint32_t>(count) * 4;
+  Bytes out{'R', 'I', 'F', 'F'};
+  PutLE(out, 36 + dataSize, 4);
+  for (char c : std::string("WAVEfmt ")) out.push_back(static_cast<std::uint8_t>(c));
+  for (auto [v, n] : {std::pair{16u, 4},
+                      {1u, 2},
+                      {2u, 2},
+                      {std::uint32_t(kRate), 4},
+                      {std::uint32_t(kRate * 4), 4},
+                      {4u, 2},
+                      {16u, 2}}) {
+    PutLE(out, v, n);
+  }
+  for (char c : std::string("data")) out.push_back(static_cast<std::uint8_t>(c));
+  PutLE(out, dataSize, 4);
+  for (int i = 0; i < count; ++i) {
+    PutLE(out, static_cast<std::uint16_t>(left(i)), 2);
+    PutLE(out, 0, 2);
+  }
+  return out;
+}
+
+// Frame i of the ramp holds 100 + i / 16: any stretch of the output tells where in the sound it is.
+std::int16_t Ramp(int i) { return static_cast<std::int16_t>(100 + i / 16); }
+
+std::string ReopenAudio(const std::string& driver) {
+  StopAllSE();
+  StopBGM();
+  audioContext.reset();
+  setenv("SDL_AUDIODRIVER", driver.c_str(), 1);
+  ::testing::internal::CaptureStdout();
+  auto context = platform::AudioContext::Open();
+  std::string printed = ::testing::internal::GetCapturedStdout();
+  EXPECT_TRUE(context.ok());
+  if (context.ok()) audioContext = std::move(context).value();
+  return printed;
+}
+
+class DiskSoundTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    file_ = std::filesystem::temp_directory_path() / ("tessarine-controls-" + std::to_string(getpid()) + ".raw");
+    std::filesystem::remove(file_);
+    setenv("SDL_DISKAUDIOFILE", file_.c_str(), 1);
+    SetAppDirName("Halvenor");
+    ReopenAudio("disk");
+    ASSERT_EQ(audioContext->DriverName(), "disk");
+    SetSoundLevel(SoundLevel{});
+  }
+  void TearDown() override {
+    SetSoundLevel(SoundLevel{});
+    ReopenAudio("dummy");
+    assetsFS.ClearOverridesForTest();
+    std::filesystem::remove(file_);
+  }
+
+  std::size_t Written() const {
+    std::error_code ec;
+    const auto size = std::filesystem::file_size(file_, ec);
+    return ec ? 0 : static_cast<std::size_t>(size) / 4;
+  }
+  // Left samples of frames [from, from + count), waiting for them to be mixed.
+  std::vector<std::int16_t> Left(std::size_t from, std::size_t count) const {
+    const auto deadline = std::chrono::steady_clock::now() + kPatience;
+    while (Written() < from + count && std::chrono::steady_clock::now() < deadline) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    std::ifstream in(file_, std::ios::binary);
+    in.seekg(static_cast<std::streamoff>(from * 4));
+    std::vector<std::int16_t> frames(count * 2);
+    in.read(reinterpret_cast<char*>(frames.data()), static_cast<std::streamsize>(frames.size() * 2));
+    std::vector<std::int16_t> left;
+    for (std::size_t i = 0; i + 1 < frames.size(); i += 2) left.push_back(frames[i]);
+    return left;
+  }
+  // The loudest left sample of 2048 frames mixed after the output has moved on by 8192 from now (well
+  // past anything mixed before the call).
+  int LevelFromNow() const {
+    const std::size_t start = Written() + 8192;
+    const auto left = Left(start, 2048);
+    int peak = 0;
+    for (auto v : left) peak = std::max(peak, std::abs(static_cast<int>(v)));
+    return peak;
+  }
+
+  std::filesystem::path file_;
+};
+
+TEST_F(DiskSoundTest, EachVolumeStepLowersMusicAndEffectsTogetherAndMuteSilencesThem) {
+  assetsFS.OverrideForTest("assets/music.wav", MakeWav(kRate * 20, [](int) { return std::int16_t(10000); }));
+  assetsFS.OverrideForTest("assets/effect.wav", MakeWav(kRate * 20, [](int) { return std::int16_t(8000); }));
+  struct Source {
+    const char* name;
+    std::function<void()> start;
+  };
+  const Source sources[] = {
+      {"music", [] { ASSERT_FALSE(PlayBGM("assets/music.wav", 1.0)); }},
+      {"effect", [] { ASSERT_FALSE(PlaySoundEffect("assets/effect.wav", 1.0)); }},
+  };
+  for (const auto& source : sources) {
+    SCOPED_TRACE(source.name);
+    SetSoundLevel(SoundLevel{});
+    source.start();
+    int previous = LevelFromNow();
+    EXPECT_GT(previous, 7000);
+    for (int i = 0; i < 10; ++i) {
+      platform::SetCurrentInput(WithPressed(Idle(), {i % 2 == 0 ? Key::Minus : Key::PadLeftShoulder}));
+      HandleSoundKeys();
+      const int level = LevelFromNow();
+      EXPECT_LT(level, previous) << "step " << CurrentSoundLevel().step;
+      previous = level;
+    }
+    EXPECT_EQ(previous, 0) << "step 0 is silent";
+    platform::SetCurrentInput(WithPressed(Idle(), {Key::Equals}));
+    HandleSoundKeys();
+    EXPECT_GT(LevelFromNow(), 0);
+    platform::SetCurrentInput(WithPressed(Idle(), {Key::M}));
+    HandleSoundKeys();
+    EXPECT_EQ(LevelFromNow(), 0) << "muted";
+    platform::SetCurrentInput(WithPressed(Idle(), {Key::M}));
+    HandleSoundKeys();
+    EXPECT_GT(LevelFromNow(), 0) << "unmuted at the level it had";
+    StopBGM();
+    StopAllSE();
+  }
+}
+
+TEST_F(DiskSoundTest, APausedStageHoldsItsMusicAndResumesItFromTheSameSample) {
+  assetsFS.OverrideForTest("assets/ramp.wav", MakeWav(kRate * 10, Ramp));
+  auto stage = MakeStage(FilledMap(30, 17));
+  ASSERT_FALSE(PlayBGM("assets/ramp.wav", 1.0));
+  const auto tick = [&](const platform::InputState& in) {
+    platform::SetCurrentInput(in);
+    (void)stage->Update();
+  };
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  tick(WithPressed(Idle(), {Key::P}));
+  const std::size_t pausedAt = Written();
+  for (int i = 0; i < 30; ++i) {
+    tick(Idle());
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  // Well after the pause the output is silence: the music stands still.
+  const auto held = Left(pausedAt + 8192, 4096);
+  EXPECT_TRUE(std::all_of(held.begin(), held.end(), [](std::int16_t v) { return v == 0; }));
+  const std::size_t resumedFrom = Written();
+  tick(WithPressed(Idle(), {Key::P}));
+
+  // Before the pause the ramp ran up to some value; after it, it carries on from there, not from its start.
+  const auto out = Left(0, resumedFrom + 16384);
+  std::size_t lastBefore = 0;
+  for (std::size_t i = 0; i < pausedAt + 8192; ++i) {
+    if (out[i] != 0) lastBefore = i;
+  }
+  std::size_t firstAfter = resumedFrom;
+  while (firstAfter < out.size() && out[firstAfter] == 0) ++firstAfter;
+  ASSERT_LT(firstAfter, out.size()) << "the music came back";
+  EXPECT_GT(out[lastBefore], Ramp(kRate / 10)) << "it had played a while";
+  EXPECT_GE(out[firstAfter], out[lastBefore]);
+  EXPECT_LE(out[firstAfter], out[lastBefore] + 1) << "it resumed from the sample where it stopped";
+  EXPECT_FALSE(audioContext->IsPaused());
+  StopBGM();
+}
+
+// --- the settings file ----------------------------------------------------------------------------------
+
+std::filesystem::path SettingsPath() { return SaveFilePath().parent_path() / kSettingsFileName; }
+
+class SoundSettingsTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    SetAppDirName("Halvenor");
+    SetSoundLevel(SoundLevel{});
+  }
+  void TearDown() override { SetSoundLevel(SoundLevel{}); }
+  static void Press(Key key) {
+    platform::SetCurrentInput(WithPressed(Idle(), {key}));
+    HandleSoundKeys();
+  }
+};
+
+TEST_F(SoundSettingsTest, TheChoiceSurvivesARestartKeepsUnknownKeysAndNeverTouchesTheSaveFile) {
+  WriteFile(SaveFilePath(), "101000");
+  WriteFile(SettingsPath(), "# mine\nwindow = big\nvolume = 10\n");
+  const auto saveBefore = std::filesystem::last_write_time(SaveFilePath());
+  Press(Key::Minus);
+  Press(Key::Minus);
+  Press(Key::Minus);
+  Press(Key::M);
+  EXPECT_EQ(CurrentSoundLevel(), (SoundLevel{7, true}));
+
+  // A new run reads it back.
+  SetSoundLevel(SoundLevel{});
+  LoadSoundLevel();
+  EXPECT_EQ(CurrentSoundLevel(), (SoundLevel{7, true}));
+  const std::string text = ReadFile(SettingsPath());
+  EXPECT_NE(text.find("window = big"), std::string::npos) << text;
+  EXPECT_NE(text.find("volume = 7"), std::string::npos) << text;
+  EXPECT_NE(text.find("muted = yes"), std::string::npos) << text;
+
+  EXPECT_EQ(ReadFile(SaveFilePath()), "101000");
+  EXPECT_EQ(std::filesystem::last_write_time(SaveFilePath()), saveBefore);
+  // Nothing but the two files is left in the folder: the temporary file was renamed into place.
+  int entries = 0;
+  for ([[maybe_unused]] const auto& e : std::filesystem::directory_iterator(SettingsPath().parent_path())) ++entries;
+  EXPECT_EQ(entries, 2);
+}
+
+TEST_F(SoundSettingsTest, ADamagedFileIsIgnoredWithOneLineAndAMissingOneQuietly) {
+  struct Case {
+    const char* name;
+    std::optional<std::string> file;
+    SoundLevel level;
+    int lines;
+  };
+  const Case cases[] = {
+      {"no file", std::nullopt, SoundLevel{}, 0},
+      {"a good file", "volume = 4\nmuted = no\n", SoundLevel{4, false}, 0},
+      {"spaces and comments", "  # hi\n\n volume=3 \r\nmuted =yes", SoundLevel{3, true}, 0},
+      {"a line without '='", "volume = 4\nthis is not a setting\n", SoundLevel{}, 1},
+      {"binary junk", std::string("\x89PNG\r\n\x1a\n\0\0\0", 11), SoundLevel{}, 1},
+      {"a folder in its place", std::nullopt, SoundLevel{}, 1},
+      {"a volume that is no step", "volume = 99999999999999999999\n", SoundLevel{}, 0},
+      {"a step above the top", "volume = 11\n", SoundLevel{10, false}, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::filesystem::remove_all(SettingsPath());
+    std::filesystem::create_directories(SettingsPath().parent_path());
+    if (c.file) WriteFile(SettingsPath(), *c.file);
+    if (std::string(c.name) == "a folder in its place") std::filesystem::create_directory(SettingsPath());
+    ::testing::internal::CaptureStdout();
+    LoadSoundLevel();
+    const std::string printed = ::testing::internal::GetCapturedStdout();
+    EXPECT_EQ(CurrentSoundLevel(), c.level);
+    EXPECT_EQ(std::count(printed.begin(), printed.end(), '\n'), c.lines) << printed;
+    if (c.lines == 1) {
+      EXPECT_EQ(printed.rfind("settings file ignored: ", 0), 0U) << printed;
+    }
+  }
+}
+
+TEST(SettingsText, ParsesWhatItWritesAndKeepsTheOrderOfKeys) {
+  auto parsed = Settings::Parse("b = 2\na = one = 1\n# note\n");
+  ASSERT_TRUE(parsed.ok());
+  Settings s = parsed.value();
+  EXPECT_EQ(s.Get("a"), "one = 1");
+  s.Set("b", "3");
+  s.Set("c", "x");
+  EXPECT_EQ(s.Text(), "b = 3\na = one = 1\nc = x\n");
+  EXPECT_EQ(Settings::Parse(s.Text()).value().Text(), s.Text());
+  EXPECT_FALSE(Settings::Parse("= 3\n").ok());
+}
+
+TEST_F(SoundSettingsTest, TheIndicatorShowsForASecondAfterAChange) {
+  for (int i = 0; i < 100; ++i) Press(Key::Space);
+  EXPECT_EQ(SoundIndicatorTicks(), 0);
+  Press(Key::Equals);
+  EXPECT_EQ(SoundIndicatorTicks(), 60);
+  auto screen = platform::Image::Blank(1920, 1080);
+  DrawSoundIndicator(screen);
+  EXPECT_NE(PixelAt(screen.ReadPixels(), 1920, 960, 60).a, 0);
+  for (int i = 0; i < 60; ++i) Press(Key::Space);
+  EXPECT_EQ(SoundIndicatorTicks(), 0);
+  screen.Clear();
+  DrawSoundIndicator(screen);
+  EXPECT_EQ(PixelAt(screen.ReadPixels(), 1920, 960, 60).a, 0);
+}
+
+}  // namespace
+}  // namespace tessarine::test
