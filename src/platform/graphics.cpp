@@ -5,13 +5,16 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <numeric>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #if defined(__GLIBC__)
 #include <malloc.h>
 #endif
 
+#include "platform/damage.h"
 #include "platform/loop_logic.h"
 #include "platform/sdl_util.h"
 
@@ -37,6 +40,55 @@ std::string chooseRenderDriver() {
 #endif
 }
 
+constexpr Rect kWholeScreen{0, 0, kScreenWidth, kScreenHeight};
+
+// More damaged boxes than this are drawn as the one box around them all.
+constexpr std::size_t kMaxBoxes = 8;
+
+// Where the screen lands in an output of outputW x outputH pixels, rounded as SDL rounds it.
+SDL_Rect placeScreen(int outputW, int outputH) {
+  const ScreenPlacement place = PlaceScreen(outputW, outputH, kScreenWidth, kScreenHeight);
+  auto toInt = [](double v) { return static_cast<int>(static_cast<float>(v)); };
+  return SDL_Rect{toInt(place.x), toInt(place.y), toInt(kScreenWidth * place.scale),
+                  toInt(kScreenHeight * place.scale)};
+}
+
+// For the part [from, to) of a screen axis of `size` pixels that lands on `span` window pixels from `at`:
+// a part around it whose scaled pixels equal those of the whole axis scaled, and where they land.
+// SDL's linear scaler steps through the source in 1/65536 pixels; when that step is exact and the
+// window is not larger than the screen, a part that starts and ends on the scale's period samples
+// exactly where the whole does and reads no pixel outside itself. Otherwise there is no such part.
+bool alignAxis(int size, int at, int span, int from, int to, int& srcFrom, int& srcTo, int& dstFrom, int& dstTo) {
+  if (span == size) {
+    srcFrom = from;
+    srcTo = to;
+    dstFrom = at + from;
+    dstTo = at + to;
+    return true;
+  }
+  if (span <= 0 || span > size || ((std::int64_t{size} << 16) % span) != 0) return false;
+  const int g = std::gcd(size, span);
+  const int period = size / g;
+  const int periodSpan = span / g;
+  srcFrom = from / period * period;
+  srcTo = (to + period - 1) / period * period;
+  dstFrom = at + srcFrom / period * periodSpan;
+  dstTo = at + srcTo / period * periodSpan;
+  return true;
+}
+
+// Whether parts of the screen can be scaled into `dst` on their own (see alignAxis).
+bool scalesInParts(const SDL_Rect& dst) {
+  int a = 0;
+  int b = 0;
+  int c = 0;
+  int d = 0;
+  return alignAxis(kScreenWidth, dst.x, dst.w, 0, 0, a, b, c, d) &&
+         alignAxis(kScreenHeight, dst.y, dst.h, 0, 0, a, b, c, d);
+}
+
+long long area(const Rect& r) { return static_cast<long long>(r.Width()) * r.Height(); }
+
 }  // namespace
 
 bool IsUnseenVideoDriver(std::string_view driver, std::string_view requested) {
@@ -44,6 +96,95 @@ bool IsUnseenVideoDriver(std::string_view driver, std::string_view requested) {
   // SDL's drivers that draw into memory only: "offscreen", "dummy" and its "evdev" variant.
   return driver == "offscreen" || driver == "dummy" || driver == "evdev";
 }
+
+// The screen's frames: the one being recorded and the last one shown, and what the window holds.
+class ScreenFrames final : public ScreenRecorder {
+ public:
+  explicit ScreenFrames(bool partialPresent) : partialPresent(partialPresent) {}
+
+  void Begin(detail::Surface& store) {
+    if (screen != nullptr) End();
+    screen = &store;
+    next.clear();
+    begun = true;
+    screen->recording = true;
+    SetActiveRecorder(this);
+  }
+
+  // Stops recording (the list stays for Present).
+  void End() {
+    if (screen == nullptr) return;
+    screen->recording = false;
+    if (ActiveRecorder() == this) SetActiveRecorder(nullptr);
+    for (DrawCommand& c : next) {
+      if (c.source) c.source->recordedSource = false;
+    }
+    screen = nullptr;
+  }
+
+  void RecordFill(const Rect& target, Color color) override {
+    DrawCommand c;
+    c.fill = true;
+    c.target = target;
+    c.color = color;
+    ComputeBounds(c);
+    next.push_back(std::move(c));
+  }
+
+  void RecordDraw(const Rect& target, const std::shared_ptr<detail::Surface>& source, const Rect& sourceRect,
+                  const DrawOptions& op) override {
+    DrawCommand c;
+    c.target = target;
+    c.source = source;
+    c.sourceId = source->id;
+    c.sourceStamp = source->stamp;
+    c.sourceRect = sourceRect;
+    c.op = op;
+    ComputeBounds(c);
+    source->recordedSource = true;
+    next.push_back(std::move(c));
+  }
+
+  void StopRecording() override {
+    detail::Surface* store = screen;
+    if (store == nullptr) return;
+    End();
+    Replay(*store, next, {kWholeScreen});
+    store->NoteWrite(kWholeScreen);
+    drawnAlready = true;
+  }
+
+  // Draws `commands` onto the screen within each box.
+  static void Replay(detail::Surface& store, const std::vector<DrawCommand>& commands, const std::vector<Rect>& boxes) {
+    for (const Rect& box : boxes) {
+      for (const DrawCommand& c : commands) {
+        if (!Intersects(c.bounds, box)) continue;
+        const Rect clip = Intersect(box, c.target);
+        if (c.fill) {
+          detail::FillRect(store, c.target, clip, c.color);
+        } else {
+          detail::DrawRect(store, c.target, clip, *c.source, c.sourceRect, c.op);
+        }
+      }
+    }
+  }
+
+  const bool partialPresent;          // the window can show parts of itself (SDL's software renderer)
+  detail::Surface* screen = nullptr;  // the screen while recording
+  std::vector<DrawCommand> previous;  // the last frame shown; the screen holds its drawing
+  std::vector<DrawCommand> next;      // the frame being drawn
+  bool begun = false;                 // a frame was begun since the last Present
+  bool drawnAlready = false;          // this frame went straight onto the screen
+  bool previousValid = false;         // the screen holds exactly `previous`
+  bool invalid = true;                // the window must be redrawn whole
+  std::uint64_t screenStamp = 0;      // the screen's stamp after the last Present
+  int outputW = -1;                   // the window's size in pixels at the last Present
+  int outputH = -1;
+  Graphics::PresentReport report;
+};
+
+Graphics::Impl::Impl() = default;
+Graphics::Impl::~Impl() = default;
 
 bool SdlGameWindow::IsFullscreen() const {
   return (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN_DESKTOP) == SDL_WINDOW_FULLSCREEN_DESKTOP;
@@ -73,6 +214,8 @@ Graphics* Graphics::Current() { return gCurrent; }
 Graphics::Graphics(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
 
 Graphics::~Graphics() {
+  if (impl_->frames) impl_->frames->End();
+  impl_->frames.reset();
   screen_ = Image();
   impl_->gameWindow.reset();
   impl_->handle->renderer = nullptr;
@@ -153,6 +296,12 @@ Result<std::unique_ptr<Graphics>> Graphics::Create(const Options& options) {
   impl->handle = std::make_shared<RendererHandle>();
   impl->handle->renderer = impl->renderer.get();
   impl->gameWindow = std::make_unique<SdlGameWindow>(impl->window.get(), options.resizable);
+  // Parts of the window can be shown on their own where the renderer draws into the window's own
+  // surface: SDL's software renderer. Others present the whole back buffer or nothing.
+  SDL_RendererInfo info{};
+  const bool software = SDL_GetRendererInfo(impl->renderer.get(), &info) == 0 && info.name != nullptr &&
+                        std::strcmp(info.name, "software") == 0;
+  impl->frames = std::make_unique<ScreenFrames>(software);
 
   std::unique_ptr<Graphics> graphics(new Graphics(std::move(impl)));
   gCurrent = graphics.get();
@@ -168,28 +317,128 @@ Window& Graphics::window() { return *impl_->gameWindow; }
 
 Image& Graphics::Screen() { return screen_; }
 
-void Graphics::BeginFrame() { screen_.Clear(); }
+void Graphics::BeginFrame() {
+  impl_->frames->Begin(*ImageAccess::Store(screen_));
+  screen_.Clear();
+}
+
+void Graphics::Invalidate() { impl_->frames->invalid = true; }
+
+const Graphics::PresentReport& Graphics::LastPresent() const { return impl_->frames->report; }
 
 void Graphics::Present() {
+  ScreenFrames& f = *impl_->frames;
+  detail::Surface& store = *ImageAccess::Store(screen_);
+  const bool begun = f.begun;
+  f.End();
+  f.begun = false;
+  f.report = PresentReport{};
+  const std::vector<DrawCommand>& drawn = begun ? f.next : f.previous;
+
   SDL_Renderer* r = impl_->renderer.get();
+  // The output size is the render target's: the window's only while no image is the target.
   SDL_SetRenderTarget(r, nullptr);
-  SDL_RenderSetClipRect(r, nullptr);
-  SDL_SetRenderDrawColor(r, 0, 0, 0, 255);
-  SDL_RenderClear(r);
   int outputW = 0;
   int outputH = 0;
   SDL_GetRendererOutputSize(r, &outputW, &outputH);
-  const ScreenPlacement place = PlaceScreen(outputW, outputH, kScreenWidth, kScreenHeight);
-  const SDL_FRect dst{static_cast<float>(place.x), static_cast<float>(place.y),
-                      static_cast<float>(kScreenWidth * place.scale), static_cast<float>(kScreenHeight * place.scale)};
-  SDL_Texture* screen = ImageAccess::Texture(screen_);
-  SDL_SetTextureScaleMode(screen, SDL_ScaleModeLinear);
-  // The window has no alpha: copying the screen equals blending it onto the black window, since the
-  // screen starts each frame as transparent black and blended pixels keep black under their alpha.
-  SDL_SetTextureBlendMode(screen, SDL_BLENDMODE_NONE);
-  SDL_RenderCopyF(r, screen, nullptr, &dst);
-  SDL_RenderPresent(r);
+  const SDL_Rect dst = placeScreen(outputW, outputH);
+  const bool wholeWindow =
+      f.invalid || f.drawnAlready || !f.partialPresent || outputW != f.outputW || outputH != f.outputH;
+
+  // What to draw anew on the screen.
+  std::vector<Rect> boxes;
+  if (f.drawnAlready) {
+    f.report.composedArea = area(kWholeScreen);
+  } else if (f.invalid || !f.previousValid || store.stamp != f.screenStamp) {
+    boxes.push_back(kWholeScreen);
+  } else if (begun) {
+    boxes = DamagedBoxes(f.previous, f.next, [](const DrawCommand& c, std::vector<Rect>& rects) {
+      return c.source && c.source->WrittenSince(c.sourceStamp, rects);
+    });
+    for (Rect& box : boxes) box = Intersect(box, kWholeScreen);
+    MergeBoxes(boxes, kMaxBoxes);
+    CoverUnsafeCommands(boxes, f.next);
+    MergeBoxes(boxes, kMaxBoxes);
+  }
+
+  if (!boxes.empty() || wholeWindow) {
+    ScreenFrames::Replay(store, drawn, boxes);
+    for (const Rect& box : boxes) f.report.composedArea += area(box);
+    if (!boxes.empty()) store.opaque = false;  // unknown after drawing only parts
+
+    SDL_SetRenderTarget(r, nullptr);
+    SDL_RenderSetClipRect(r, nullptr);
+    SDL_Texture* screen = store.texture;
+    SDL_SetTextureScaleMode(screen, SDL_ScaleModeLinear);
+    // The window has no alpha: copying the screen equals blending it onto the black window, since the
+    // screen starts each frame as transparent black and blended pixels keep black under their alpha.
+    SDL_SetTextureBlendMode(screen, SDL_BLENDMODE_NONE);
+    f.report.presented = true;
+    if (wholeWindow) {
+      SDL_SetRenderDrawColor(r, 0, 0, 0, 255);
+      SDL_RenderClear(r);
+      SDL_RenderCopy(r, screen, nullptr, &dst);
+      SDL_RenderPresent(r);
+      f.report.wholeWindow = true;
+      f.report.shownArea = static_cast<long long>(outputW) * outputH;
+    } else {
+      std::vector<SDL_Rect> shown;
+      if (scalesInParts(dst)) {
+        for (const Rect& box : boxes) {
+          SDL_Rect from{};
+          SDL_Rect to{};
+          int x0 = 0;
+          int x1 = 0;
+          int y0 = 0;
+          int y1 = 0;
+          alignAxis(kScreenWidth, dst.x, dst.w, box.left, box.right, from.x, x1, x0, to.w);
+          alignAxis(kScreenHeight, dst.y, dst.h, box.top, box.bottom, from.y, y1, y0, to.h);
+          from.w = x1 - from.x;
+          from.h = y1 - from.y;
+          to.x = x0;
+          to.y = y0;
+          to.w -= x0;
+          to.h -= y0;
+          SDL_RenderCopy(r, screen, &from, &to);
+          shown.push_back(to);
+        }
+      } else {
+        // This scale blends differently in parts: scale the whole screen, the margins stay.
+        SDL_RenderCopy(r, screen, nullptr, &dst);
+        shown.push_back(dst);
+      }
+      SDL_RenderFlush(r);
+      SDL_UpdateWindowSurfaceRects(impl_->window.get(), shown.data(), static_cast<int>(shown.size()));
+      for (const SDL_Rect& rect : shown) f.report.shownArea += static_cast<long long>(rect.w) * rect.h;
+    }
+  }
+
+  if (begun) {
+    f.previous.swap(f.next);
+    f.next.clear();
+  }
+  f.previousValid = !f.drawnAlready;
+  f.drawnAlready = false;
+  f.invalid = false;
+  f.screenStamp = store.stamp;
+  f.outputW = outputW;
+  f.outputH = outputH;
 }
+
+std::vector<std::uint8_t> Graphics::ReadWindowPixels(int& width, int& height) const {
+  SDL_Renderer* r = impl_->renderer.get();
+  width = 0;
+  height = 0;
+  SDL_GetRendererOutputSize(r, &width, &height);
+  std::vector<std::uint8_t> rgba(static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 4);
+  if (rgba.empty()) return rgba;
+  SDL_SetRenderTarget(r, nullptr);
+  SDL_RenderSetClipRect(r, nullptr);
+  SDL_RenderReadPixels(r, nullptr, SDL_PIXELFORMAT_RGBA32, rgba.data(), width * 4);
+  return rgba;
+}
+
+void Graphics::ResizeWindow(int width, int height) { SDL_SetWindowSize(impl_->window.get(), width, height); }
 
 void Graphics::WindowToLogical(int windowX, int windowY, double& logicalX, double& logicalY) const {
   int windowW = 0;

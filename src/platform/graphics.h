@@ -1,9 +1,11 @@
 // The video side of the platform: SDL video, the window and its renderer, and the logical screen.
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/image.h"
 #include "platform/window.h"
@@ -44,10 +46,30 @@ class Graphics {
   Window& window();
   // The logical screen image (kScreenWidth x kScreenHeight) that scenes draw on.
   Image& Screen();
-  // Clears the screen to transparent black and the window to black; call before each draw.
+  // Starts a frame: the screen is cleared to transparent black, and what is drawn onto it until
+  // Present is kept as a list of drawing operations instead of being drawn at once.
   void BeginFrame();
-  // Shows the screen, scaled uniformly into the window and centred with black margins.
+  // Shows the frame, scaled uniformly into the window and centred with black margins. Only the parts
+  // where this frame's drawing differs from the last one's are drawn, scaled and shown; a frame that
+  // draws exactly what the last one drew costs nothing. Without a BeginFrame since the last Present,
+  // shows the last frame again (in full after Invalidate).
   void Present();
+  // The next Present draws and shows the whole window (after an exposure, a resize, lost render
+  // targets: whenever the window may no longer hold the last frame).
+  void Invalidate();
+
+  // What the last Present did, for tests and benchmarks.
+  struct PresentReport {
+    bool presented = false;      // something was shown
+    bool wholeWindow = false;    // the whole window was drawn and shown
+    long long composedArea = 0;  // screen pixels drawn anew
+    long long shownArea = 0;     // window pixels scaled and shown
+  };
+  const PresentReport& LastPresent() const;
+  // The window's pixels as RGBA rows; its size in pixels goes to width and height. For tests and tools.
+  std::vector<std::uint8_t> ReadWindowPixels(int& width, int& height) const;
+  // Sets the window's size in device-independent pixels. For tests and tools.
+  void ResizeWindow(int width, int height);
   // Maps a window position (in window coordinates) to logical screen pixels, fractional.
   void WindowToLogical(int windowX, int windowY, double& logicalX, double& logicalY) const;
 

@@ -11,10 +11,49 @@
 
 namespace tessarine::platform {
 
+namespace {
+
+// The source of stamps and store ids; 0 is never handed out.
+std::uint64_t gLastStamp = 0;
+ScreenRecorder* gRecorder = nullptr;
+
+// The most writes a store remembers; older ones count as a change of the whole store.
+constexpr std::size_t kWriteLogLength = 32;
+
+}  // namespace
+
+ScreenRecorder* ActiveRecorder() { return gRecorder; }
+
+void SetActiveRecorder(ScreenRecorder* recorder) { gRecorder = recorder; }
+
 namespace detail {
+
+Surface::Surface(std::weak_ptr<RendererHandle> owner, SDL_Texture* texture, int width, int height)
+    : owner(std::move(owner)), texture(texture), width(width), height(height) {
+  id = ++gLastStamp;
+  stamp = id;
+  loggedAfter = id;
+}
 
 Surface::~Surface() {
   if (auto handle = owner.lock(); handle && handle->renderer != nullptr) SDL_DestroyTexture(texture);
+}
+
+void Surface::NoteWrite(const Rect& r) {
+  stamp = ++gLastStamp;
+  recentWrites.emplace_back(stamp, r);
+  if (recentWrites.size() > kWriteLogLength) {
+    loggedAfter = recentWrites.front().first;
+    recentWrites.erase(recentWrites.begin());
+  }
+}
+
+bool Surface::WrittenSince(std::uint64_t since, std::vector<Rect>& rects) const {
+  if (since < loggedAfter) return false;
+  for (const auto& [when, r] : recentWrites) {
+    if (when > since) rects.push_back(r);
+  }
+  return true;
 }
 
 }  // namespace detail
@@ -53,6 +92,8 @@ void GeoM::Apply(double x, double y, double& outX, double& outY) const {
 SDL_Texture* ImageAccess::Texture(const Image& image) { return image.surface_ ? image.surface_->texture : nullptr; }
 
 Rect ImageAccess::Bounds(const Image& image) { return image.rect_; }
+
+detail::Surface* ImageAccess::Store(const Image& image) { return image.surface_.get(); }
 
 Image ImageAccess::Make(std::shared_ptr<detail::Surface> surface, Rect rect) { return Image(std::move(surface), rect); }
 
@@ -105,6 +146,12 @@ bool coversSurface(const Rect& r, const detail::Surface& s) {
   return r.left == 0 && r.top == 0 && r.right == s.width && r.bottom == s.height;
 }
 
+// A store that the frame being recorded draws from keeps its pixels until the frame is drawn: writing
+// to it first draws the frame.
+void beforeWrite(const detail::Surface& s) {
+  if (s.recordedSource && gRecorder != nullptr) gRecorder->StopRecording();
+}
+
 // Angles this close to a whole degree count as that degree (keeps 90-degree turns exact).
 constexpr double kAngleSnapDegrees = 1e-6;
 // Matrix terms this close to zero count as zero.
@@ -137,19 +184,20 @@ Image Image::SubImage(Rect r) const {
 }
 
 void Image::Fill(Color color) {
-  SDL_Renderer* r = CurrentRenderer();
-  if (!surface_ || r == nullptr || Width() <= 0 || Height() <= 0) return;
-  targetTexture(r, surface_->texture, rect_);
-  SDL_SetRenderDrawBlendMode(r, SDL_BLENDMODE_NONE);
-  SDL_SetRenderDrawColor(r, color.r, color.g, color.b, color.a);
-  const SDL_Rect dst = toSdl(rect_);
-  SDL_RenderFillRect(r, &dst);
-  surface_->opaque = color.a == 255 && (surface_->opaque || coversSurface(rect_, *surface_));
+  if (!surface_ || CurrentRenderer() == nullptr || Width() <= 0 || Height() <= 0) return;
+  if (surface_->recording) {
+    gRecorder->RecordFill(rect_, color);
+    return;
+  }
+  beforeWrite(*surface_);
+  detail::FillRect(*surface_, rect_, rect_, color);
+  surface_->NoteWrite(rect_);
 }
 
 void Image::DrawImage(const Image& src, const DrawOptions& op) {
-  SDL_Renderer* r = CurrentRenderer();
-  if (!surface_ || !src.surface_ || r == nullptr || src.Width() <= 0 || src.Height() <= 0) return;
+  if (!surface_ || !src.surface_ || CurrentRenderer() == nullptr || src.Width() <= 0 || src.Height() <= 0) return;
+  // The screen as a source needs its real pixels.
+  if (src.surface_->recording) gRecorder->StopRecording();
   if (src.surface_ == surface_) {
     // Drawing a texture onto itself is undefined in SDL: go through a copy.
     Image copy = Blank(src.Width(), src.Height());
@@ -159,22 +207,45 @@ void Image::DrawImage(const Image& src, const DrawOptions& op) {
     DrawImage(copy, op);
     return;
   }
+  if (surface_->recording) {
+    gRecorder->RecordDraw(rect_, src.surface_, src.rect_, op);
+    return;
+  }
+  beforeWrite(*surface_);
+  detail::DrawRect(*surface_, rect_, rect_, *src.surface_, src.rect_, op);
+  surface_->NoteWrite(rect_);
+}
 
-  SDL_Texture* texture = src.surface_->texture;
-  const bool srcOpaque = src.surface_->opaque;
+void detail::FillRect(Surface& dst, const Rect& target, const Rect& clip, Color color) {
+  SDL_Renderer* r = CurrentRenderer();
+  if (r == nullptr) return;
+  targetTexture(r, dst.texture, clip);
+  SDL_SetRenderDrawBlendMode(r, SDL_BLENDMODE_NONE);
+  SDL_SetRenderDrawColor(r, color.r, color.g, color.b, color.a);
+  const SDL_Rect rect = toSdl(target);
+  SDL_RenderFillRect(r, &rect);
+  dst.opaque = color.a == 255 && (dst.opaque || coversSurface(target, dst));
+}
+
+void detail::DrawRect(Surface& dst, const Rect& target, const Rect& clip, Surface& src, const Rect& srcBounds,
+                      const DrawOptions& op) {
+  SDL_Renderer* r = CurrentRenderer();
+  if (r == nullptr) return;
+  SDL_Texture* texture = src.texture;
+  const bool srcOpaque = src.opaque;
   // Whatever is drawn, the destination stays opaque only if an opaque source covers it unturned.
-  const bool wasOpaque = surface_->opaque;
-  surface_->opaque = false;
+  const bool wasOpaque = dst.opaque;
+  dst.opaque = false;
   SDL_SetTextureBlendMode(texture, op.blend == Blend::Copy ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
   SDL_SetTextureScaleMode(texture, op.filter == Filter::Linear ? SDL_ScaleModeLinear : SDL_ScaleModeNearest);
-  targetTexture(r, surface_->texture, rect_);
+  targetTexture(r, dst.texture, clip);
 
   // The transform in the destination texture's coordinates.
   GeoM m = op.geoM;
-  m.Translate(rect_.left, rect_.top);
-  const SDL_Rect srcRect = toSdl(src.rect_);
-  const double w = src.Width();
-  const double h = src.Height();
+  m.Translate(target.left, target.top);
+  const SDL_Rect srcRect = toSdl(srcBounds);
+  const double w = srcBounds.Width();
+  const double h = srcBounds.Height();
 
   const double sx = std::hypot(m.a, m.c);
   const double det = m.a * m.d - m.b * m.c;
@@ -187,19 +258,19 @@ void Image::DrawImage(const Image& src, const DrawOptions& op) {
     if (degrees == 0.0 && sy > 0) {
       // An unturned opaque source blends exactly like a copy, and a copy is several times cheaper.
       if (srcOpaque) SDL_SetTextureBlendMode(texture, SDL_BLENDMODE_NONE);
-      surface_->opaque = wasOpaque && srcOpaque;
-      const SDL_FRect dst{static_cast<float>(m.tx), static_cast<float>(m.ty), static_cast<float>(sx * w),
-                          static_cast<float>(sy * h)};
-      SDL_RenderCopyF(r, texture, &srcRect, &dst);
+      dst.opaque = wasOpaque && srcOpaque;
+      const SDL_FRect to{static_cast<float>(m.tx), static_cast<float>(m.ty), static_cast<float>(sx * w),
+                         static_cast<float>(sy * h)};
+      SDL_RenderCopyF(r, texture, &srcRect, &to);
       return;
     }
     // SDL turns the rectangle about `center` (relative to its corner); a vertical flip mirrors the
     // source inside the rectangle, so the pivot moves to the far edge to keep source (0, 0) at (tx, ty).
     const double flipShift = sy < 0 ? -sy * h : 0.0;
     const SDL_FPoint center{0.0F, static_cast<float>(flipShift)};
-    const SDL_FRect dst{static_cast<float>(m.tx), static_cast<float>(m.ty - flipShift), static_cast<float>(sx * w),
-                        static_cast<float>(std::abs(sy) * h)};
-    SDL_RenderCopyExF(r, texture, &srcRect, &dst, degrees, &center, sy < 0 ? SDL_FLIP_VERTICAL : SDL_FLIP_NONE);
+    const SDL_FRect to{static_cast<float>(m.tx), static_cast<float>(m.ty - flipShift), static_cast<float>(sx * w),
+                       static_cast<float>(std::abs(sy) * h)};
+    SDL_RenderCopyExF(r, texture, &srcRect, &to, degrees, &center, sy < 0 ? SDL_FLIP_VERTICAL : SDL_FLIP_NONE);
     return;
   }
 
@@ -226,6 +297,8 @@ void Image::DrawImage(const Image& src, const DrawOptions& op) {
 void Image::WritePixels(const std::vector<std::uint8_t>& rgba) {
   const std::size_t pixels = static_cast<std::size_t>(Width()) * static_cast<std::size_t>(Height());
   if (!surface_ || pixels == 0 || rgba.size() < pixels * 4) return;
+  if (surface_->recording) gRecorder->StopRecording();
+  beforeWrite(*surface_);
   // Texture updates bypass the render queue: draws into this texture queued before must land first.
   if (SDL_Renderer* r = CurrentRenderer()) SDL_RenderFlush(r);
   static std::vector<Uint32> chunk;
@@ -241,6 +314,7 @@ void Image::WritePixels(const std::vector<std::uint8_t>& rgba) {
     SDL_UpdateTexture(surface_->texture, &dst, chunk.data(), Width() * 4);
   }
   surface_->opaque = allOpaque && (surface_->opaque || coversSurface(rect_, *surface_));
+  surface_->NoteWrite(rect_);
 }
 
 std::vector<std::uint8_t> Image::ReadPixels() const {
@@ -248,6 +322,7 @@ std::vector<std::uint8_t> Image::ReadPixels() const {
   std::vector<std::uint8_t> rgba(pixels * 4);
   SDL_Renderer* r = CurrentRenderer();
   if (!surface_ || r == nullptr || pixels == 0) return rgba;
+  if (surface_->recording) gRecorder->StopRecording();
   targetTexture(r, surface_->texture, rect_);
   const SDL_Rect src = toSdl(rect_);
   SDL_RenderReadPixels(r, &src, SDL_PIXELFORMAT_RGBA32, rgba.data(), Width() * 4);

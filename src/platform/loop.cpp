@@ -93,8 +93,28 @@ std::uint64_t nowNs() {
 // What an event means for the loop.
 enum class EventOutcome { Continue, End, DeviceLost };
 
-// Feeds one event to the input and says whether the loop goes on.
-EventOutcome handleEvent(const SDL_Event& event, InputAccumulator& input, Gamepads& pads) {
+// Window events after which the window may no longer show the last frame, or shows it scaled anew.
+bool needsRepaint(Uint8 windowEvent) {
+  switch (windowEvent) {
+    case SDL_WINDOWEVENT_SHOWN:
+    case SDL_WINDOWEVENT_EXPOSED:
+    case SDL_WINDOWEVENT_MOVED:
+    case SDL_WINDOWEVENT_RESIZED:
+    case SDL_WINDOWEVENT_SIZE_CHANGED:
+    case SDL_WINDOWEVENT_MINIMIZED:
+    case SDL_WINDOWEVENT_MAXIMIZED:
+    case SDL_WINDOWEVENT_RESTORED:
+    case SDL_WINDOWEVENT_FOCUS_GAINED:
+    case SDL_WINDOWEVENT_FOCUS_LOST:
+    case SDL_WINDOWEVENT_DISPLAY_CHANGED:
+      return true;
+    default:
+      return false;
+  }
+}
+
+// Feeds one event to the input and the window and says whether the loop goes on.
+EventOutcome handleEvent(const SDL_Event& event, InputAccumulator& input, Graphics& graphics, Gamepads& pads) {
   if (pads.Handle(event, input)) return EventOutcome::Continue;
   switch (event.type) {
     case SDL_QUIT:
@@ -121,6 +141,11 @@ EventOutcome handleEvent(const SDL_Event& event, InputAccumulator& input, Gamepa
       if (event.window.event == SDL_WINDOWEVENT_FOCUS_GAINED) input.FocusGained();
       if (event.window.event == SDL_WINDOWEVENT_FOCUS_LOST) input.FocusLost();
       if (event.window.event == SDL_WINDOWEVENT_MINIMIZED) input.Minimised();
+      if (needsRepaint(event.window.event)) graphics.Invalidate();
+      break;
+    case SDL_RENDER_TARGETS_RESET:
+      // The screen's retained pixels are gone; the next frame draws everything.
+      graphics.Invalidate();
       break;
     case SDL_RENDER_DEVICE_RESET:
       // Every texture, and with it every picture of the current screen, is gone.
@@ -169,7 +194,7 @@ MaybeError RunLoop(LoopGame& game, Graphics& graphics) {
   for (;;) {
     SDL_Event event;
     while (SDL_PollEvent(&event) != 0) {
-      switch (handleEvent(event, input, pads)) {
+      switch (handleEvent(event, input, graphics, pads)) {
         case EventOutcome::End:
           return std::nullopt;
         case EventOutcome::DeviceLost:

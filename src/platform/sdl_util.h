@@ -4,8 +4,11 @@
 
 #include <SDL.h>
 
+#include <cstdint>
 #include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "platform/graphics.h"
 #include "platform/image.h"
@@ -47,12 +50,18 @@ class SdlGameWindow : public Window {
   bool resizable_;
 };
 
-// What a Graphics owns; released in reverse order (window keys, textures' handle, renderer, window).
+class ScreenFrames;  // the screen's recorded frames (graphics.cpp)
+
+// What a Graphics owns; released in reverse order (frames, window keys, textures' handle, renderer,
+// window).
 struct Graphics::Impl {
+  Impl();
+  ~Impl();
   SdlWindowPtr window;
   SdlRendererPtr renderer;
   std::shared_ptr<RendererHandle> handle;
   std::unique_ptr<SdlGameWindow> gameWindow;
+  std::unique_ptr<ScreenFrames> frames;
 };
 
 namespace detail {
@@ -60,8 +69,7 @@ namespace detail {
 // The texture behind one or more images. Every texture is an ARGB8888 render target, so any image can
 // be drawn into and read back.
 struct Surface {
-  Surface(std::weak_ptr<RendererHandle> owner, SDL_Texture* texture, int width, int height)
-      : owner(std::move(owner)), texture(texture), width(width), height(height) {}
+  Surface(std::weak_ptr<RendererHandle> owner, SDL_Texture* texture, int width, int height);
   ~Surface();
   Surface(const Surface&) = delete;
   Surface& operator=(const Surface&) = delete;
@@ -73,9 +81,51 @@ struct Surface {
   // Every pixel has alpha 255, so blending equals copying (a much cheaper blit). Kept conservatively:
   // false whenever an operation might have left a pixel less than opaque.
   bool opaque = false;
+
+  // Unique among the stores of this run.
+  std::uint64_t id;
+  // Changes with every write; no two stores or contents ever share a value.
+  std::uint64_t stamp;
+  // The latest writes as (stamp, rectangle); every write with a stamp above `loggedAfter` is here.
+  std::vector<std::pair<std::uint64_t, Rect>> recentWrites;
+  std::uint64_t loggedAfter;
+  // True for the screen while a frame's drawing onto it is recorded instead of done.
+  bool recording = false;
+  // True while the frame being recorded draws from this store.
+  bool recordedSource = false;
+
+  // Notes that `r` (store coordinates) was written: a new stamp and a log entry.
+  void NoteWrite(const Rect& r);
+  // The rectangles written after `since`, or false when the log no longer reaches back that far.
+  bool WrittenSince(std::uint64_t since, std::vector<Rect>& rects) const;
 };
 
+// Draws `color` over the part `target` of the store, only within `clip` (no blending).
+void FillRect(Surface& dst, const Rect& target, const Rect& clip, Color color);
+// Draws the part `srcRect` of `src` onto the part `target` of `dst` through op.geoM (relative to the
+// target's corner), only within `clip`.
+void DrawRect(Surface& dst, const Rect& target, const Rect& clip, Surface& src, const Rect& srcRect,
+              const DrawOptions& op);
+
 }  // namespace detail
+
+// Takes the screen's drawing while a frame is recorded (graphics.cpp implements it).
+class ScreenRecorder {
+ public:
+  virtual ~ScreenRecorder() = default;
+  // A fill of the screen part `target`.
+  virtual void RecordFill(const Rect& target, Color color) = 0;
+  // A draw onto the screen part `target`.
+  virtual void RecordDraw(const Rect& target, const std::shared_ptr<detail::Surface>& source, const Rect& sourceRect,
+                          const DrawOptions& op) = 0;
+  // Draws what was recorded onto the screen now; the rest of the frame draws straight onto it. For
+  // uses that need the screen's real pixels mid-frame (reading it, drawing from it, a source changing).
+  virtual void StopRecording() = 0;
+};
+
+// The recorder of the frame being drawn, or nullptr.
+ScreenRecorder* ActiveRecorder();
+void SetActiveRecorder(ScreenRecorder* recorder);
 
 // Keeps freed picture-sized blocks in the heap for reuse (glibc only; elsewhere nothing). Each screen
 // change decodes and uploads several 8 MB pictures; fresh pages for each cost far more than decoding
@@ -90,6 +140,7 @@ struct ImageAccess {
   static SDL_Texture* Texture(const Image& image);
   static Rect Bounds(const Image& image);
   static Image Make(std::shared_ptr<detail::Surface> surface, Rect rect);
+  static detail::Surface* Store(const Image& image);
 };
 
 }  // namespace tessarine::platform

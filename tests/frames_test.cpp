@@ -1,0 +1,348 @@
+// Drawing only what changed: the damage between two frames' drawing lists, and the real window after
+// frames of real screens compared with a full redraw of the same frame.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "appdata.h"
+#include "main.h"
+#include "platform/damage.h"
+#include "platform/graphics.h"
+#include "platform/input.h"
+#include "scene_album.h"
+#include "scene_error.h"
+#include "scene_game.h"
+#include "scene_title.h"
+#include "support/test_support.h"
+
+namespace tessarine {
+namespace {
+
+using platform::DrawCommand;
+using platform::Graphics;
+using platform::Rect;
+
+// ---------------------------------------------------------------------------------------------------
+// The damage between two lists, on made-up commands.
+
+DrawCommand Clear() {
+  DrawCommand c;
+  c.fill = true;
+  c.target = Rect{0, 0, 1920, 1080};
+  platform::ComputeBounds(c);
+  return c;
+}
+
+// A draw of a w x h store `id` (contents `stamp`) at (x, y), turned by `radians`.
+DrawCommand Piece(std::uint64_t id, std::uint64_t stamp, int w, int h, double x, double y, double radians = 0) {
+  DrawCommand c;
+  c.target = Rect{0, 0, 1920, 1080};
+  c.sourceId = id;
+  c.sourceStamp = stamp;
+  c.sourceRect = Rect{0, 0, w, h};
+  c.op.geoM.Rotate(radians);
+  c.op.geoM.Translate(x, y);
+  platform::ComputeBounds(c);
+  return c;
+}
+
+bool SameRect(const Rect& a, const Rect& b) {
+  return a.left == b.left && a.top == b.top && a.right == b.right && a.bottom == b.bottom;
+}
+
+std::string Show(const std::vector<Rect>& boxes) {
+  std::string s;
+  for (const Rect& r : boxes) {
+    s += "(" + std::to_string(r.left) + "," + std::to_string(r.top) + ")-(" + std::to_string(r.right) + "," +
+         std::to_string(r.bottom) + ") ";
+  }
+  return s;
+}
+
+TEST(DamagedBoxes, CoverWhatChangedAndNothingElse) {
+  const DrawCommand back = Piece(1, 1, 1920, 1080, 0, 0);
+  const DrawCommand ball = Piece(2, 2, 44, 44, 100, 200);
+  const DrawCommand paddle = Piece(3, 3, 240, 32, 800, 1038);
+  const DrawCommand life = Piece(4, 4, 60, 60, 1800, 4);
+  // A cell of the background was written after the last frame: only that cell is known.
+  auto cellWritten = [](const DrawCommand& c, std::vector<Rect>& rects) {
+    if (c.sourceId == 1) rects.push_back(Rect{64, 128, 128, 192});
+    return true;
+  };
+  auto nothingKnown = [](const DrawCommand&, std::vector<Rect>&) { return false; };
+  struct Case {
+    const char* what;
+    std::vector<DrawCommand> before;
+    std::vector<DrawCommand> now;
+    platform::WrittenSince written;
+    std::vector<Rect> expected;  // after merging
+  };
+  const std::vector<Case> cases = {
+      {"the same drawing", {Clear(), back, ball, paddle}, {Clear(), back, ball, paddle}, nothingKnown, {}},
+      {"a piece moved: where it was and where it is",
+       {Clear(), back, ball, paddle},
+       {Clear(), back, Piece(2, 2, 44, 44, 110, 190), paddle},
+       nothingKnown,
+       {{100, 190, 154, 244}}},
+      {"a piece gone from the middle: its box alone",
+       {Clear(), back, life, ball, paddle},
+       {Clear(), back, ball, paddle},
+       nothingKnown,
+       {{1800, 4, 1860, 64}}},
+      {"a piece added at the end",
+       {Clear(), back, ball},
+       {Clear(), back, ball, life},
+       nothingKnown,
+       {{1800, 4, 1860, 64}}},
+      {"a store written since: the written part where it is drawn",
+       {Clear(), back, ball},
+       {Clear(), Piece(1, 9, 1920, 1080, 0, 0), ball},
+       cellWritten,
+       {{64, 128, 128, 192}}},
+      {"a store written since, the log lost: everywhere it is drawn",
+       {Clear(), back, ball},
+       {Clear(), Piece(1, 9, 1920, 1080, 0, 0), ball},
+       nothingKnown,
+       {{0, 0, 1920, 1080}}},
+      {"another picture at the same place",
+       {Clear(), ball},
+       {Clear(), Piece(5, 5, 44, 44, 100, 200)},
+       nothingKnown,
+       {{100, 200, 144, 244}}},
+  };
+  for (const Case& c : cases) {
+    std::vector<Rect> boxes = platform::DamagedBoxes(c.before, c.now, c.written);
+    platform::MergeBoxes(boxes, 8);
+    ASSERT_EQ(boxes.size(), c.expected.size()) << c.what << ": " << Show(boxes);
+    for (std::size_t i = 0; i < boxes.size(); ++i) {
+      EXPECT_TRUE(SameRect(boxes[i], c.expected[i])) << c.what << ": " << Show(boxes);
+    }
+  }
+}
+
+TEST(DamagedBoxes, GrowOverTurnedPiecesTheyTouch) {
+  // A turned piece is drawn whole or not at all: a box that cuts it grows to hold it.
+  const DrawCommand turned = Piece(1, 1, 100, 100, 500, 500, 0.3);
+  EXPECT_FALSE(turned.clipSafe);
+  std::vector<Rect> boxes = {Rect{540, 540, 560, 560}, Rect{0, 0, 10, 10}};
+  platform::CoverUnsafeCommands(boxes, {Clear(), turned});
+  ASSERT_EQ(boxes.size(), 2U) << Show(boxes);
+  EXPECT_TRUE(platform::Contains(boxes[0], turned.bounds)) << Show(boxes);
+  EXPECT_TRUE(SameRect(boxes[1], Rect{0, 0, 10, 10})) << "a box away from it stays";
+}
+
+// ---------------------------------------------------------------------------------------------------
+// The real window.
+
+Graphics& TheGraphics() { return *Graphics::Current(); }
+
+// The real game's screens on the real pictures, with the save folder of the tests, in a normal window
+// of width x height.
+std::unique_ptr<Game> RealGame(int width = 960, int height = 540) {
+  TheGraphics().window().SetFullscreen(false);
+  TheGraphics().ResizeWindow(width, height);
+  SetAppDirName("Halvenor");
+  return NewGame();
+}
+
+// Shows one frame of `game` as the loop does.
+void ShowFrame(Game& game) {
+  Graphics& g = TheGraphics();
+  g.BeginFrame();
+  game.Draw(g.Screen());
+  g.Present();
+}
+
+// Counts window pixels that differ from a full redraw of the frame just shown.
+int PixelsUnlikeAFullRedraw(std::string& where) {
+  Graphics& g = TheGraphics();
+  int w = 0;
+  int h = 0;
+  const std::vector<std::uint8_t> shown = g.ReadWindowPixels(w, h);
+  g.Invalidate();
+  g.Present();  // no new frame: the last one again, all of it
+  int w2 = 0;
+  int h2 = 0;
+  const std::vector<std::uint8_t> full = g.ReadWindowPixels(w2, h2);
+  if (w != w2 || h != h2) return -1;
+  int wrong = 0;
+  for (int y = 0; y < h; ++y) {
+    for (int x = 0; x < w; ++x) {
+      const std::size_t i =
+          (static_cast<std::size_t>(y) * static_cast<std::size_t>(w) + static_cast<std::size_t>(x)) * 4;
+      if (shown[i] == full[i] && shown[i + 1] == full[i + 1] && shown[i + 2] == full[i + 2]) continue;
+      if (wrong++ == 0) where = "first at (" + std::to_string(x) + ", " + std::to_string(y) + ")";
+    }
+  }
+  return wrong;
+}
+
+// A window change that the loop would see as window events.
+struct WindowStep {
+  int frame;
+  std::function<void()> apply;
+};
+
+// Drives `game` through `frames` frames with a wandering cursor, a click now and then, ticks as the
+// loop runs them and the given window changes; after every frame the window must equal a full redraw.
+void ExpectEveryFrameLikeAFullRedraw(Game& game, int frames, const std::vector<WindowStep>& steps,
+                                     const std::function<void(std::mt19937&, int)>& tick) {
+  std::mt19937 random(1234);
+  for (int frame = 0; frame < frames; ++frame) {
+    for (const WindowStep& step : steps) {
+      if (step.frame == frame) {
+        step.apply();
+        TheGraphics().Invalidate();  // as the loop does on the size-change event
+      }
+    }
+    tick(random, frame);
+    ShowFrame(game);
+    std::string where;
+    const int wrong = PixelsUnlikeAFullRedraw(where);
+    ASSERT_EQ(wrong, 0) << "frame " << frame << ": " << where;
+  }
+}
+
+std::vector<WindowStep> WindowSizes() {
+  Graphics& g = TheGraphics();
+  return {
+      {0, [&g] { g.ResizeWindow(960, 540); }},                   // half size: scaled in parts
+      {25, [&g] { g.ResizeWindow(1280, 720); }},                  // two thirds: scaled in parts
+      {40, [&g] { g.ResizeWindow(1366, 768); }},                  // a scale that is only ever scaled whole
+      {55, [&g] { g.window().SetFullscreen(true); }},                  // the dummy display: 1024 x 768, letterboxed
+      {70, [&g] { g.window().SetFullscreen(false); }}, {71, [&g] { g.ResizeWindow(1920, 1080); }},  // 1:1
+      {80, [&g] { g.ResizeWindow(1001, 700); }},                  // odd sizes, margins at the sides
+  };
+}
+
+constexpr int kFrames = 90;
+
+TEST(WindowEqualsAFullRedraw, TitleWithTheCursorOverButtons) {
+  auto game = RealGame();
+  ExpectEveryFrameLikeAFullRedraw(*game, kFrames, WindowSizes(), [&](std::mt19937& random, int) {
+    // Mostly over the stage buttons and icons, sometimes anywhere.
+    std::uniform_int_distribution<int> x(0, 1919);
+    std::uniform_int_distribution<int> y(300, 1079);
+    platform::SetCurrentInput(test::Idle(x(random), y(random)));
+    if (auto next = game->scene->Update()) game->scene = std::move(next);
+  });
+}
+
+TEST(WindowEqualsAFullRedraw, StageWithTheBallInFlightAndTheInsetRunning) {
+  auto game = RealGame();
+  game->scene = NewGameScene("01");
+  auto* stage = dynamic_cast<GameScene*>(game->scene.get());
+  ASSERT_NE(stage, nullptr);
+  stage->animeInterval = 3;  // the inset runs most of the time
+  stage->isSuperBall = true;
+  ExpectEveryFrameLikeAFullRedraw(*game, kFrames, WindowSizes(), [&](std::mt19937& random, int frame) {
+    std::uniform_int_distribution<int> x(0, 1919);
+    platform::InputState in = frame % 30 == 1 ? test::Click(x(random), 900) : test::Idle(x(random), 900);
+    // Several ticks per frame: the ball crosses many cells and breaks some.
+    for (int i = 0; i < 3; ++i) {
+      platform::SetCurrentInput(in);
+      in.leftJustPressed = false;
+      if (auto next = game->scene->Update()) {
+        game->scene = std::move(next);
+        return;
+      }
+      if (auto* s = dynamic_cast<GameScene*>(game->scene.get())) s->isSuperBall = true;
+    }
+  });
+}
+
+TEST(WindowEqualsAFullRedraw, AlbumAndErrorScreens) {
+  auto game = RealGame();
+  game->scene = NewAlbumScene();
+  ExpectEveryFrameLikeAFullRedraw(*game, 60, WindowSizes(), [&](std::mt19937& random, int frame) {
+    std::uniform_int_distribution<int> x(0, 1919);
+    std::uniform_int_distribution<int> y(0, 1079);
+    platform::SetCurrentInput(test::Idle(x(random), y(random)));
+    if (frame == 30) game->scene = NewErrorScene("something went wrong");
+    if (auto next = game->scene->Update()) game->scene = std::move(next);
+  });
+}
+
+TEST(WindowEqualsAFullRedraw, AtOneToOneTheWindowIsTheScreenDrawnAtOnce) {
+  // The recorded and replayed frame against the stage drawn straight onto an image.
+  Graphics& g = TheGraphics();
+  auto game = RealGame(1920, 1080);
+  game->scene = NewGameScene("01");
+  auto* stage = dynamic_cast<GameScene*>(game->scene.get());
+  ASSERT_NE(stage, nullptr);
+  stage->gameState = 1;
+  stage->animePlaying = true;
+  for (int frame = 0; frame < 6; ++frame) {
+    stage->ballX = 300 + 97 * frame;
+    stage->ballY = 200 + 61 * frame;
+    stage->destroyBlock(frame * 2, frame);
+    ShowFrame(*game);
+    platform::Image direct = platform::Image::Blank(1920, 1080);
+    stage->Draw(direct);
+    const std::vector<std::uint8_t> expected = direct.ReadPixels();
+    int w = 0;
+    int h = 0;
+    const std::vector<std::uint8_t> shown = g.ReadWindowPixels(w, h);
+    ASSERT_EQ(w, 1920);
+    ASSERT_EQ(h, 1080);
+    int wrong = 0;
+    for (std::size_t i = 0; i < shown.size(); i += 4) {
+      // The window has no alpha: it shows the screen's colour channels.
+      if (shown[i] != expected[i] || shown[i + 1] != expected[i + 1] || shown[i + 2] != expected[i + 2]) ++wrong;
+    }
+    EXPECT_EQ(wrong, 0) << "frame " << frame;
+  }
+}
+
+// ---------------------------------------------------------------------------------------------------
+// A still screen costs nothing.
+
+TEST(StillScreen, PresentsNothingOnceSettledAndAtOnceWhenTheCursorMeetsAButton) {
+  Graphics& g = TheGraphics();
+  auto game = RealGame();
+  auto* title = dynamic_cast<TitleScene*>(game->scene.get());
+  ASSERT_NE(title, nullptr);
+  platform::SetCurrentInput(test::Idle(5, 5));  // on no button
+  int presents = 0;
+  for (int frame = 0; frame < 60; ++frame) {
+    if (auto next = game->scene->Update()) FAIL() << "the title left at frame " << frame;
+    ShowFrame(*game);
+    if (g.LastPresent().presented) ++presents;
+  }
+  EXPECT_GE(presents, 7) << "the buttons and icons come in one after another";
+  for (int frame = 0; frame < 30; ++frame) {
+    game->scene->Update();
+    ShowFrame(*game);
+    EXPECT_FALSE(g.LastPresent().presented) << "settled frame " << frame;
+    EXPECT_EQ(g.LastPresent().composedArea, 0);
+  }
+
+  // The first stage button's middle: the very next frame shows its hover picture, and only there.
+  const Sprite& button = title->menu[0];
+  platform::SetCurrentInput(
+      test::Idle(static_cast<double>(button.x + button.imageWidth / 2), static_cast<double>(button.y + 20)));
+  game->scene->Update();
+  ShowFrame(*game);
+  EXPECT_TRUE(g.LastPresent().presented);
+  EXPECT_FALSE(g.LastPresent().wholeWindow);
+  EXPECT_GT(g.LastPresent().composedArea, 0);
+  EXPECT_LT(g.LastPresent().shownArea, 960 * 540 / 4) << "the button's part of the window";
+
+  // Resting there: nothing again.
+  game->scene->Update();
+  ShowFrame(*game);
+  EXPECT_FALSE(g.LastPresent().presented);
+
+  // The window was covered and shown again: all of it is repainted.
+  g.Invalidate();
+  ShowFrame(*game);
+  EXPECT_TRUE(g.LastPresent().wholeWindow);
+}
+
+}  // namespace
+}  // namespace tessarine
