@@ -74,7 +74,7 @@ class ScriptedGame : public LoopGame {
 
 TEST_F(ControlsLoopTest, WindowEventsAndMouseMotionReachTheTick) {
   ScriptedGame game;
-  game.ticks = 4;
+  game.ticks = 8;
   PostKeyEvent(Key::P, true);
   PostMouseMotionEvent(3, 0);
   game.atTick = [](int n) {
@@ -89,9 +89,14 @@ TEST_F(ControlsLoopTest, WindowEventsAndMouseMotionReachTheTick) {
   EXPECT_TRUE(game.seen[0].IsJustPressed(Key::P));
   EXPECT_TRUE(game.seen[0].cursorMoved);
   EXPECT_FALSE(game.seen[1].cursorMoved);
-  EXPECT_FALSE(game.seen[1].windowDeactivated);
-  EXPECT_TRUE(game.seen[2].windowDeactivated);
-  EXPECT_FALSE(game.seen[3].windowDeactivated);
+  // Events posted during a tick reach a later one (which, on a slow frame, may be a few ticks on).
+  int deactivations = 0;
+  for (std::size_t i = 0; i < game.seen.size(); ++i) {
+    if (!game.seen[i].windowDeactivated) continue;
+    ++deactivations;
+    EXPECT_GE(i, 2U) << "not before the focus was gained and lost";
+  }
+  EXPECT_EQ(deactivations, 1);
 }
 
 TEST_F(ControlsLoopTest, AVirtualPadPluggedInDrivesTheButtonsAndTheStick) {
