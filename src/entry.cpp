@@ -1,6 +1,9 @@
 // The process entry point.
 #include "main.h"
 
+#include <cstring>
+#include <string>
+
 #ifdef _WIN32
 #include <windows.h>
 
@@ -17,9 +20,20 @@ void DetachOwnConsole() {
 }  // namespace
 #endif
 
-int main(int /*argc*/, char** /*argv*/) {
+namespace {
+// "--picture FILE" starts with the player's picture instead of the title. (A stopgap until the game
+// has a full command-line parser.)
+std::string picturePathOf(int argc, char** argv) {
+  for (int i = 1; i + 1 < argc; ++i) {
+    if (std::strcmp(argv[i], "--picture") == 0) return argv[i + 1];
+  }
+  return {};
+}
+}  // namespace
+
+int main(int argc, char** argv) {
 #ifdef _WIN32
   DetachOwnConsole();
 #endif
-  return tessarine::RunGame();
+  return tessarine::RunGame(picturePathOf(argc, argv));
 }

@@ -9,6 +9,7 @@
 #include "assets.h"
 #include "bgm.h"
 #include "platform/graphics.h"
+#include "scene_picture.h"
 #include "scene_title.h"
 
 namespace tessarine {
@@ -26,9 +27,9 @@ std::pair<int, int> Game::Layout(int /*outsideWidth*/, int /*outsideHeight*/) {
   return {platform::kScreenWidth, platform::kScreenHeight};
 }
 
-std::unique_ptr<Game> NewGame() {
+std::unique_ptr<Game> NewGame(const std::string& picturePath) {
   auto game = std::make_unique<Game>();
-  game->scene = NewTitleScene();
+  game->scene = picturePath.empty() ? NewTitleScene() : NewPreparePictureScene(picturePath);
   return game;
 }
 
@@ -51,7 +52,7 @@ void LogFatal(const std::string& text) {
 
 }  // namespace
 
-int RunGame() {
+int RunGame(const std::string& picturePath) {
   SetAppDirName("Halvenor");
 
   // The audio context is created here, before the first screen starts its music. Without it the game
@@ -70,7 +71,7 @@ int RunGame() {
     return 1;
   }
 
-  auto game = NewGame();
+  auto game = NewGame(picturePath);
   if (auto err = platform::RunLoop(*game, *graphics.value())) {
     LogFatal(err->Text());
     std::_Exit(1);

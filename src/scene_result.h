@@ -23,6 +23,9 @@ class ResultScene : public Scene {
   Sprite returnButtonImage;  // "assets/return_menu_button.png", 2 frames at (20, 976)
 };
 
+// Loads `scene`'s return button; returns the error screen's message when it fails.
+std::optional<std::string> LoadReturnButton(ResultScene& scene);
+
 // Loads `scene`'s picture from `picturePath` and its return button, then starts `musicPath` once (a music
 // failure is printed). Returns the error screen's message when a picture fails, its prefix being
 // `picturePrefix` for the picture.

@@ -33,6 +33,7 @@ class TitleScene : public Scene {
   std::int64_t frameIndex = 0;            // frames drawn so far; drives the buttons' entry
   Sprite albumIconImage;                  // 2 frames at (20, 900)
   Sprite windowSizeImage;                 // 4 frames at (1720, 980): windowed 0/1, fullscreen 2/3
+  platform::Image pictureHintImage;       // "a photo can be dropped here", beside the buttons; may be empty
 };
 
 // The title screen, or an error screen naming the step that failed.

@@ -3,6 +3,7 @@
 
 #include <array>
 #include <cstddef>
+#include <string>
 
 namespace tessarine::platform {
 
@@ -37,6 +38,8 @@ struct InputState {
   // Cursor on the logical screen in (fractional) logical pixels; outside 0..1920 x 0..1080 over margins.
   double cursorX = 0;
   double cursorY = 0;
+  // A file dropped onto the window since the previous tick (its path, UTF-8), or empty.
+  std::string droppedFile;
 
   bool IsJustPressed(Key k) const { return justPressed[static_cast<std::size_t>(k)]; }
   bool IsHeld(Key k) const { return held[static_cast<std::size_t>(k)]; }

@@ -86,6 +86,16 @@ EventOutcome handleEvent(const SDL_Event& event, InputAccumulator& input) {
     case SDL_MOUSEBUTTONUP:
       if (event.button.button == SDL_BUTTON_LEFT) input.LeftUp();
       break;
+    case SDL_DROPFILE:
+      // SDL hands over the path's memory.
+      if (event.drop.file != nullptr) {
+        input.FileDropped(event.drop.file);
+        SDL_free(event.drop.file);
+      }
+      break;
+    case SDL_DROPTEXT:
+      SDL_free(event.drop.file);
+      break;
     case SDL_WINDOWEVENT:
       if (event.window.event == SDL_WINDOWEVENT_CLOSE) return EventOutcome::End;
       break;
@@ -189,6 +199,13 @@ void PostLeftButtonEvent(bool down) {
   SDL_PushEvent(&e);
 }
 
+void PostFileDropEvent(const std::string& path) {
+  SDL_Event e{};
+  e.type = SDL_DROPFILE;
+  e.drop.file = SDL_strdup(path.c_str());  // freed by the loop, as for a real drop
+  SDL_PushEvent(&e);
+}
+
 void PostQuitEvent() {
   SDL_Event e{};
   e.type = SDL_QUIT;
@@ -197,6 +214,8 @@ void PostQuitEvent() {
 
 void DiscardEvents() {
   SDL_PumpEvents();
+  SDL_Event drop;
+  while (SDL_PeepEvents(&drop, 1, SDL_GETEVENT, SDL_DROPFILE, SDL_DROPCOMPLETE) == 1) SDL_free(drop.drop.file);
   SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
 }
 

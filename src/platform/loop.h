@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <utility>
 
 #include "platform/graphics.h"
@@ -36,6 +37,8 @@ MaybeError RunLoop(LoopGame& game, Graphics& graphics);
 void PostKeyEvent(Key key, bool down);
 // The left mouse button going down or up.
 void PostLeftButtonEvent(bool down);
+// A file dropped onto the window (a path, UTF-8), as SDL delivers it.
+void PostFileDropEvent(const std::string& path);
 // The window's close request.
 void PostQuitEvent();
 // Drops every queued event.

@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <string>
+#include <utility>
 
 #include "platform/input.h"
 #include "platform/loop.h"
@@ -69,6 +71,10 @@ class InputAccumulator {
     leftDown_ = true;
   }
   void LeftUp() { leftDown_ = false; }
+  // A file was dropped onto the window; of several before one tick, the first counts.
+  void FileDropped(std::string path) {
+    if (droppedFile_.empty()) droppedFile_ = std::move(path);
+  }
   // Everything is released (the window lost the keyboard, for example).
   void ReleaseAll() {
     down_.fill(false);
@@ -90,6 +96,8 @@ class InputAccumulator {
     in.leftJustPressed = leftPressed_;
     in.cursorX = cursorX;
     in.cursorY = cursorY;
+    in.droppedFile = std::move(droppedFile_);
+    droppedFile_.clear();
     pressed_.fill(false);
     leftPressed_ = false;
     return in;
@@ -101,6 +109,7 @@ class InputAccumulator {
   std::array<bool, kKeyCount> downSinceTick_{};  // down at some moment since the previous tick
   bool leftDown_ = false;
   bool leftPressed_ = false;
+  std::string droppedFile_;
 };
 
 // Where the logical screen lies in an output of outputW x outputH physical pixels: scaled uniformly by
