@@ -35,15 +35,17 @@ e2e_stop_x() {
   wait 2>/dev/null || true
 }
 
-# Starts the game with a fresh (or the given) save root; sets GAME_PID and GAME_WID.
+# Starts the game with a fresh (or the given) save root and any further arguments passed on to the game;
+# sets GAME_PID and GAME_WID.
 # Its standard output goes to $E2E_TMP/game.out, standard error to $E2E_TMP/game.err, and the mixed
 # sound (SDL's disk audio driver) to $E2E_TMP/audio.raw.
 e2e_start_game() {
   export E2E_SAVE_ROOT="${1:-$E2E_TMP/save-$RANDOM}"
+  if [[ $# -gt 0 ]]; then shift; fi
   mkdir -p "$E2E_SAVE_ROOT"
   : >"$E2E_TMP/audio.raw"
   LOCALAPPDATA="$E2E_SAVE_ROOT" SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE="$E2E_TMP/audio.raw" \
-    "$GAME_BIN" >"$E2E_TMP/game.out" 2>"$E2E_TMP/game.err" </dev/null &
+    "$GAME_BIN" "$@" >"$E2E_TMP/game.out" 2>"$E2E_TMP/game.err" </dev/null &
   GAME_PID=$!
   GAME_WID=$(timeout 60 xdotool search --sync --onlyvisible --name '^Tessarine$' 2>/dev/null | head -n 1)
   if [[ -z "$GAME_WID" ]]; then
