@@ -127,6 +127,12 @@ platform::Picture MakeMosaic(const platform::Picture& picture) {
   out.height = kMosaicHeight;
   out.rgba.assign(static_cast<std::size_t>(kMosaicWidth) * kMosaicHeight * 4, 0);
   const auto grainSeed = static_cast<std::uint32_t>(rng.Next());
+  // The sheen depends on 0.8 x + y alone: one table instead of a sine per pixel.
+  std::vector<float> sheenOf(static_cast<std::size_t>(kMosaicWidth + kMosaicHeight + 2));
+  for (std::size_t k = 0; k < sheenOf.size(); ++k) {
+    const float wave = 0.5f + 0.5f * std::sin(static_cast<float>(k) * 0.0045f);
+    sheenOf[k] = 18.0f * wave * wave;
+  }
   // Nothing lies below the lowest glass pane's reach.
   const int lastRow = std::min(kMosaicHeight, (kGlassRows + 1) * kSpacing + kGridTop);
 
@@ -162,7 +168,9 @@ platform::Picture MakeMosaic(const platform::Picture& picture) {
       if (!pane.glass) continue;
       const Pane& other = panes[static_cast<std::size_t>(second)];
       // Distance to the border between the two panes (the perpendicular bisector of their seeds).
-      const float gap = std::hypot(other.x - pane.x, other.y - pane.y);
+      const float gx2 = other.x - pane.x;
+      const float gy2 = other.y - pane.y;
+      const float gap = std::sqrt(gx2 * gx2 + gy2 * gy2);
       float edge = (d2 - d1) / (2.0f * gap);
       float lead = other.glass ? kLeadHalfWidth : 2.0f * kLeadHalfWidth;
       if (fy >= kGlassLowest) continue;
@@ -188,8 +196,7 @@ platform::Picture MakeMosaic(const platform::Picture& picture) {
       // The glass: darker at its rim, a soft diagonal sheen of light across the window, a little grain.
       const float rim = std::min((edge - lead) / kBevelWidth, 1.0f);
       const float shade = 0.72f + 0.28f * rim * (2.0f - rim);
-      const float sheen = 0.5f + 0.5f * std::sin((fx * 0.8f + fy) * 0.0045f);
-      const float light = 18.0f * sheen * sheen + grain;
+      const float light = sheenOf[static_cast<std::size_t>(fx * 0.8f + fy)] + grain;
       px[0] = static_cast<std::uint8_t>(clamp255(pane.colour[0] * shade + light));
       px[1] = static_cast<std::uint8_t>(clamp255(pane.colour[1] * shade + light));
       px[2] = static_cast<std::uint8_t>(clamp255(pane.colour[2] * shade + light));
