@@ -19,6 +19,7 @@
 #include "mosaic.h"
 #include "platform/graphics.h"
 #include "platform/loop.h"
+#include "platform/loop_logic.h"
 #include "scene_game.h"
 #include "scene_lose.h"
 #include "scene_picture.h"
@@ -293,6 +294,41 @@ TEST_F(PictureDrop, AFileDroppedOnTheTitleThroughThePlatformLoopStartsAPictureSt
   auto* stage = dynamic_cast<GameScene*>(game->scene.get());
   ASSERT_NE(stage, nullptr) << "after " << loop.ticks << " ticks";
   EXPECT_TRUE(stage->isPictureStage);
+}
+
+TEST(DroppedFiles, ReachOneTickAndOfSeveralTheFirstCounts) {
+  platform::InputAccumulator input;
+  input.FileDropped("/photos/first.jpg");
+  input.FileDropped("/photos/second.jpg");
+  EXPECT_EQ(input.TakeTick(0, 0).droppedFile, "/photos/first.jpg");
+  EXPECT_EQ(input.TakeTick(0, 0).droppedFile, "");
+}
+
+TEST_F(PictureDrop, TheTitlesHintCoversNoButton) {
+  auto scene = NewTitleScene();
+  auto* title = dynamic_cast<TitleScene*>(scene.get());
+  ASSERT_NE(title, nullptr);
+  ASSERT_FALSE(title->pictureHintImage.IsEmpty());
+  // Where the title draws the hint: find it by drawing the title once the buttons are in.
+  platform::Image withHint = platform::Image::Blank(1920, 1080);
+  title->frameIndex = 100;
+  title->Draw(withHint);
+  platform::Image without = platform::Image::Blank(1920, 1080);
+  title->pictureHintImage = platform::Image{};
+  title->Draw(without);
+  const auto a = withHint.ReadPixels();
+  const auto b = without.ReadPixels();
+  int changed = 0;
+  for (int y = 0; y < 1080; ++y) {
+    for (int x = 0; x < 1920; ++x) {
+      if (PixelAt(a, 1920, x, y) == PixelAt(b, 1920, x, y)) continue;
+      ++changed;
+      for (const Sprite& button : title->menu) ASSERT_FALSE(button.Contains(x, y)) << x << "," << y;
+      ASSERT_FALSE(title->albumIconImage.Contains(x, y)) << x << "," << y;
+      ASSERT_FALSE(title->windowSizeImage.Contains(x, y)) << x << "," << y;
+    }
+  }
+  EXPECT_GT(changed, 0) << "the hint is drawn";
 }
 
 TEST_F(PictureDrop, OnlyTheTitleTakesADrop) {
