@@ -9,7 +9,8 @@ namespace tessarine {
 
 // How to start a game run, as chosen on the command line; an unset field keeps the usual behaviour.
 struct StartOptions {
-  std::optional<bool> fullscreen;  // true: open fullscreen; false or unset: a 960 x 540 window
+  std::optional<bool> fullscreen;      // true: open fullscreen; false or unset: a 960 x 540 window
+  std::optional<std::string> picture;  // a picture file to play as a stage instead of opening the title
 };
 
 // What the command line asks the program to do.

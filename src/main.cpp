@@ -10,6 +10,7 @@
 #include "bgm.h"
 #include "platform/graphics.h"
 #include "platform/window.h"
+#include "scene_picture.h"
 #include "scene_title.h"
 #include "sound_controls.h"
 
@@ -40,9 +41,9 @@ std::pair<int, int> Game::Layout(int /*outsideWidth*/, int /*outsideHeight*/) {
   return {platform::kScreenWidth, platform::kScreenHeight};
 }
 
-std::unique_ptr<Game> NewGame() {
+std::unique_ptr<Game> NewGame(const std::string& picturePath) {
   auto game = std::make_unique<Game>();
-  game->scene = NewTitleScene();
+  game->scene = picturePath.empty() ? NewTitleScene() : NewPreparePictureScene(picturePath);
   return game;
 }
 
@@ -87,7 +88,7 @@ int RunGame(const StartOptions& start) {
     return 1;
   }
 
-  auto game = NewGame();
+  auto game = NewGame(start.picture.value_or(""));
   if (auto err = platform::RunLoop(*game, *graphics.value())) {
     LogFatal(err->Text());
     std::_Exit(1);

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <memory>
+#include <string>
 #include <utility>
 
 #include "cli.h"
@@ -28,8 +29,9 @@ class Game : public platform::LoopGame {
   bool cursorHidden_ = false;
 };
 
-// Builds the title screen and a Game that shows it.
-std::unique_ptr<Game> NewGame();
+// Builds the first screen and a Game that shows it: the title, or, given the path of a picture file
+// (UTF-8), the screen that prepares that picture as a stage.
+std::unique_ptr<Game> NewGame(const std::string& picturePath = {});
 
 // The whole program: start-up, the loop, shutdown. Returns the exit status.
 int RunGame(const StartOptions& start = {});

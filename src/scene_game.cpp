@@ -9,6 +9,7 @@
 #include "platform/input.h"
 #include "scene_error.h"
 #include "scene_lose.h"
+#include "scene_picture.h"
 #include "scene_win.h"
 
 namespace tessarine {
@@ -110,8 +111,10 @@ BlockMap BuildBlockMap(const platform::Picture& picture) {
   return map;
 }
 
-std::unique_ptr<Scene> NewGameScene(const std::string& code) {
-  const StageConfig config = GetStageConfig(code);
+namespace {
+
+// A stage screen with `code`'s settings, full lives and the ball at rest; no pictures yet.
+std::unique_ptr<GameScene> newStageBase(const std::string& code, const StageConfig& config) {
   auto scene = std::make_unique<GameScene>();
   scene->ballVX = config.BallSpeed;
   scene->ballVY = config.BallSpeed;
@@ -120,6 +123,53 @@ std::unique_ptr<Scene> NewGameScene(const std::string& code) {
   scene->gameCode = code;
   scene->ballSpeed = config.BallSpeed;
   scene->ballSpeedAdditional = kBallSpeedAdditional;
+  return scene;
+}
+
+// The decoded foreground feeds both the drawable image and the block map.
+void setForeground(GameScene& scene, const platform::Picture& picture) {
+  scene.fgImage = platform::Image::FromPicture(picture);
+  scene.blockMap = BuildBlockMap(picture);
+  scene.blockCols = (picture.width + kBlockSize - 1) / kBlockSize;
+  scene.blockRows = (picture.height + kBlockSize - 1) / kBlockSize;
+  scene.countBlockMap();
+}
+
+// Ball, paddle, start prompt and life marker; on failure the error screen's message.
+std::optional<std::string> loadStagePieces(GameScene& scene) {
+  auto ballSheet = LoadDrawableImage("assets/boll_image.png");
+  if (!ballSheet) return "Failed to load ball image: " + ballSheet.error().Text();
+  scene.ballImage = ballSheet.value().SubImage(kBallRect);
+  scene.superBallImage = ballSheet.value().SubImage(kSuperBallRect);
+
+  auto panelSheet = LoadDrawableImage("assets/panel_image.png");
+  if (!panelSheet) return "反射板画像の読み込みに失敗: " + panelSheet.error().Text();
+  scene.panelImage = panelSheet.value().SubImage(kPanelRect);
+  scene.panelHitImage = panelSheet.value().SubImage(kPanelHitRect);
+  scene.panelX = kStartPanelX;
+
+  auto start = LoadDrawableImage("assets/start_button.png");
+  if (!start) return "Failed to load start button image: " + start.error().Text();
+  scene.startButtonImage = std::move(start).value();
+
+  auto life = LoadDrawableImage("assets/life_image.png");
+  if (!life) return "Failed to load lives image: " + life.error().Text();
+  scene.lifeImage = std::move(life).value();
+  return std::nullopt;
+}
+
+void playStageMusic(const std::string& code) {
+  if (MaybeError err = PlayBGM("assets/" + code + "/game_bgm.mp3", 1.0)) {
+    std::printf("%s\n", err->Text().c_str());
+    std::fflush(stdout);
+  }
+}
+
+}  // namespace
+
+std::unique_ptr<Scene> NewGameScene(const std::string& code) {
+  const StageConfig config = GetStageConfig(code);
+  auto scene = newStageBase(code, config);
 
   const std::string folder = "assets/" + code + "/";
   auto bg = LoadDrawableImage(folder + "game_back_image.jpg");
@@ -127,40 +177,13 @@ std::unique_ptr<Scene> NewGameScene(const std::string& code) {
   scene->bgImage = std::move(bg).value();
 
   {
-    // The decoded foreground feeds both the drawable image and the block map, then is dropped.
     auto fg = LoadImage(folder + "game_front_image.png");
     if (!fg) return NewErrorScene("Failed to load foreground image: " + fg.error().Text());
-    const platform::Picture& picture = fg.value();
-    scene->fgImage = platform::Image::FromPicture(picture);
-    scene->blockMap = BuildBlockMap(picture);
-    scene->blockCols = (picture.width + kBlockSize - 1) / kBlockSize;
-    scene->blockRows = (picture.height + kBlockSize - 1) / kBlockSize;
-    scene->countBlockMap();
+    setForeground(*scene, fg.value());
   }
 
-  auto ballSheet = LoadDrawableImage("assets/boll_image.png");
-  if (!ballSheet) return NewErrorScene("Failed to load ball image: " + ballSheet.error().Text());
-  scene->ballImage = ballSheet.value().SubImage(kBallRect);
-  scene->superBallImage = ballSheet.value().SubImage(kSuperBallRect);
-
-  auto panelSheet = LoadDrawableImage("assets/panel_image.png");
-  if (!panelSheet) return NewErrorScene("反射板画像の読み込みに失敗: " + panelSheet.error().Text());
-  scene->panelImage = panelSheet.value().SubImage(kPanelRect);
-  scene->panelHitImage = panelSheet.value().SubImage(kPanelHitRect);
-  scene->panelX = kStartPanelX;
-
-  auto start = LoadDrawableImage("assets/start_button.png");
-  if (!start) return NewErrorScene("Failed to load start button image: " + start.error().Text());
-  scene->startButtonImage = std::move(start).value();
-
-  auto life = LoadDrawableImage("assets/life_image.png");
-  if (!life) return NewErrorScene("Failed to load lives image: " + life.error().Text());
-  scene->lifeImage = std::move(life).value();
-
-  if (MaybeError err = PlayBGM(folder + "game_bgm.mp3", 1.0)) {
-    std::printf("%s\n", err->Text().c_str());
-    std::fflush(stdout);
-  }
+  if (auto message = loadStagePieces(*scene)) return NewErrorScene(*message);
+  playStageMusic(code);
 
   if (config.AnimeSheet > 0) {
     auto sheet = LoadDrawableImage(folder + "game_anime_image.jpg");
@@ -180,6 +203,17 @@ std::unique_ptr<Scene> NewGameScene(const std::string& code) {
 
 GameScene::~GameScene() {
   if (paused) setPaused(false);
+}
+
+std::unique_ptr<Scene> NewPictureGameScene(const platform::Picture& background, const platform::Picture& foreground) {
+  auto scene = newStageBase(kPictureStageCode, GetStageConfig(kPictureStageCode));
+  scene->isPictureStage = true;
+  scene->bgImage = platform::Image::FromPicture(background);
+  setForeground(*scene, foreground);
+  if (auto message = loadStagePieces(*scene)) return NewErrorScene(*message);
+  playStageMusic(kPictureStageCode);
+  if (auto banner = LoadDrawableImage(kPausedBanner)) scene->pausedImage = std::move(banner).value();
+  return scene;
 }
 
 void GameScene::countBlockMap() {
@@ -470,6 +504,7 @@ std::unique_ptr<Scene> GameScene::updateLoseOrWinTransition() {
     if (lives <= 0) return NewLoseScene(gameCode);
   }
   if (remainingBlocks > 0) return nullptr;
+  if (isPictureStage) return NewPictureWinScene(bgImage);
   return NewWinScene(gameCode);
 }
 

@@ -123,6 +123,8 @@ class GameScene : public Scene {
   bool paused = false;
   bool keyPanel = false;          // the keys or the pad steer the paddle (until the mouse moves)
   std::int64_t keyHeldTicks = 0;  // ticks an arrow key (or D-pad) has been held, for the acceleration
+  // A stage made from the player's own picture: its clear shows that picture and records nothing.
+  bool isPictureStage = false;
 
  private:
   // Draws the background and the foreground as one layer (see composed_).
@@ -136,5 +138,13 @@ class GameScene : public Scene {
 
 // The stage-play screen of stage `code` ("01" .. "06"), or an error screen naming the picture that failed.
 std::unique_ptr<Scene> NewGameScene(const std::string& code);
+
+// The stage code whose speed, music and lose screen a picture stage borrows.
+inline constexpr const char* kPictureStageCode = "01";
+
+// A stage made from the player's own picture: `background` shows where the glass breaks, `foreground`
+// (the stained glass made from it) gives the blocks; both 1920 x 1080. Plays at stage 01's speed with its
+// music and without its inset. Or an error screen naming the game's own picture that failed.
+std::unique_ptr<Scene> NewPictureGameScene(const platform::Picture& background, const platform::Picture& foreground);
 
 }  // namespace tessarine

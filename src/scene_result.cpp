@@ -14,18 +14,21 @@ constexpr std::int64_t kReturnButtonX = 20;
 constexpr std::int64_t kReturnButtonY = 976;
 }  // namespace
 
-std::optional<std::string> LoadResultScene(ResultScene& scene, const std::string& picturePath,
-                                           const std::string& picturePrefix, const std::string& musicPath) {
-  auto bg = LoadDrawableImage(picturePath);
-  if (!bg) return picturePrefix + bg.error().Text();
-  scene.bgImage = std::move(bg).value();
-
+std::optional<std::string> LoadReturnButton(ResultScene& scene) {
   auto button = LoadDrawableImage("assets/return_menu_button.png");
   if (!button) return "Failed to load return button image: " + button.error().Text();
   scene.returnButtonImage = NewSprite(button.value(), 2);
   scene.returnButtonImage.x = kReturnButtonX;
   scene.returnButtonImage.y = kReturnButtonY;
+  return std::nullopt;
+}
 
+std::optional<std::string> LoadResultScene(ResultScene& scene, const std::string& picturePath,
+                                           const std::string& picturePrefix, const std::string& musicPath) {
+  auto bg = LoadDrawableImage(picturePath);
+  if (!bg) return picturePrefix + bg.error().Text();
+  scene.bgImage = std::move(bg).value();
+  if (auto message = LoadReturnButton(scene)) return message;
   if (auto err = PlayBGM(musicPath, 1.0)) PrintLine(err->Text());
   return std::nullopt;
 }

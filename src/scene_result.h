@@ -25,6 +25,9 @@ class ResultScene : public Scene {
   MenuFocus focus;           // keyboard and pad focus: the return button, its only target
 };
 
+// Loads `scene`'s return button; returns the error screen's message when it fails.
+std::optional<std::string> LoadReturnButton(ResultScene& scene);
+
 // Loads `scene`'s picture from `picturePath` and its return button, then starts `musicPath` once (a music
 // failure is printed). Returns the error screen's message when a picture fails, its prefix being
 // `picturePrefix` for the picture.

@@ -11,6 +11,7 @@
 #include "scene_album.h"
 #include "scene_error.h"
 #include "scene_game.h"
+#include "scene_picture.h"
 
 namespace tessarine {
 
@@ -46,6 +47,12 @@ constexpr std::int64_t kFrameCleared = 2;
 constexpr std::int64_t kFrameClearedHover = 3;
 constexpr std::int64_t kFrameFullscreen = 2;
 constexpr std::int64_t kFrameFullscreenHover = 3;
+
+// The hint that a photo can be dropped on the window: right of the lower stage buttons (which end at
+// x = 1500), above the window-size button (which starts at y = 980); it covers no button.
+constexpr const char* kPictureHintPath = "assets/title_picture_hint.png";
+constexpr double kPictureHintX = 1536;
+constexpr double kPictureHintY = 860;
 
 // The index of the sixth stage, which opens only when the first five are cleared.
 constexpr std::size_t kLastStage = kStageCount - 1;
@@ -123,6 +130,9 @@ std::unique_ptr<Scene> NewTitleScene() {
   scene->windowSizeImage.x = 1720;
   scene->windowSizeImage.y = 980;
 
+  // Only a hint: without it the title works as ever.
+  if (auto hint = LoadDrawableImage(kPictureHintPath)) scene->pictureHintImage = std::move(hint).value();
+
   return scene;
 }
 
@@ -141,6 +151,13 @@ std::unique_ptr<Scene> TitleScene::Update() {
   const auto& in = platform::CurrentInput();
   const std::int64_t cx = in.CursorXInt();
   const std::int64_t cy = in.CursorYInt();
+
+  // A file dropped onto the title becomes a stage of its own.
+  if (!in.droppedFile.empty()) {
+    StopBGM();
+    PlaySelectSound();
+    return NewPreparePictureScene(in.droppedFile);
+  }
 
   if (in.leftJustPressed) {
     for (std::size_t i = 0; i < kStageCount; ++i) {
@@ -224,6 +241,10 @@ void TitleScene::Draw(platform::Image& screen) {
 
   ++frameIndex;
   if (frameIndex < kIconsEntry) return;
+
+  platform::DrawOptions hint;
+  hint.geoM.Translate(kPictureHintX, kPictureHintY);
+  screen.DrawImage(pictureHintImage, hint);
 
   albumIconImage.SetFrame(albumIconImage.Contains(cx, cy) || focus.Is(kStageCount) ? kFrameHover : kFrameNormal);
   albumIconImage.Draw(screen);

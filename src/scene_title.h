@@ -37,6 +37,7 @@ class TitleScene : public Scene {
   // Keyboard and pad focus: the six stage buttons (a locked sixth cannot take it), then the album and
   // the window-size buttons.
   MenuFocus focus;
+  platform::Image pictureHintImage;  // "a photo can be dropped here", beside the buttons; may be empty
 
  private:
   // Moves the focus and presses the focused button as a click on it would.

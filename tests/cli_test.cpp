@@ -1,6 +1,7 @@
 // The command line: every way of starting the game, and what each asks for.
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -70,10 +71,44 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(CommandLineText, HelpNamesEveryOptionAndTheControls) {
   const std::string help = HelpText();
   EXPECT_EQ(help.rfind("Usage: tessarine ", 0), 0u) << help;
-  for (const char* word : {"--fullscreen", "--windowed", "--help", "--version", "F11", "Escape", "Ctrl+W"}) {
+  for (const char* word :
+       {"--fullscreen", "--windowed", "--picture", "--help", "--version", "F11", "Escape", "Ctrl+W", "P ", "M "}) {
     EXPECT_NE(help.find(word), std::string::npos) << word;
   }
   EXPECT_EQ(help.back(), '\n');
+}
+
+// --picture takes the next argument (or what follows '=') as the file, whatever it looks like.
+TEST(CommandLinePicture, TakesTheFileThatFollows) {
+  struct PictureCase {
+    std::vector<std::string> args;
+    std::optional<std::string> picture;  // nullopt: the line fails
+    std::optional<bool> fullscreen;
+  };
+  const PictureCase cases[] = {
+      {{"--picture", "holiday.jpg"}, "holiday.jpg", std::nullopt},
+      {{"--picture=my photo — été.png"}, "my photo — été.png", std::nullopt},
+      {{"--picture", "-odd-name.png", "--fullscreen"}, "-odd-name.png", true},
+      {{"--fullscreen", "--picture", "a.png", "--picture", "b.png"}, "b.png", true},  // the last one counts
+      {{"--picture", "--help"}, "--help", std::nullopt},
+      {{"--picture"}, std::nullopt, std::nullopt},
+      {{"--picture="}, std::nullopt, std::nullopt},
+      {{"--picture", ""}, std::nullopt, std::nullopt},
+      {{"--picture", "a.png", "stray"}, std::nullopt, std::nullopt},
+  };
+  for (const PictureCase& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(c.args));
+    const CommandLine line = ParseCommandLine(c.args);
+    if (!c.picture) {
+      ASSERT_EQ(line.action, Action::Fail);
+      EXPECT_NE(line.text.find("\nUsage: tessarine "), std::string::npos) << line.text;
+      continue;
+    }
+    ASSERT_EQ(line.action, Action::Run) << line.text;
+    EXPECT_EQ(line.options.picture, c.picture);
+    EXPECT_EQ(line.options.fullscreen, c.fullscreen);
+  }
+  EXPECT_EQ(ParseCommandLine({"--picture"}).text.substr(0, 45), "tessarine: option '--picture' needs a file\nUs");
 }
 
 TEST(CommandLineText, AnswerReturnsTheExitStatus) {

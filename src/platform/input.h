@@ -3,6 +3,7 @@
 
 #include <array>
 #include <cstddef>
+#include <string>
 
 namespace tessarine::platform {
 
@@ -70,6 +71,8 @@ struct InputState {
   bool windowDeactivated = false;
   // The gamepad's left stick across: -1 (full left) .. 1 (full right), 0 inside its dead zone.
   double stickX = 0;
+  // A file dropped onto the window since the previous tick (its path, UTF-8), or empty.
+  std::string droppedFile;
 
   bool IsJustPressed(Key k) const { return justPressed[static_cast<std::size_t>(k)]; }
   bool IsHeld(Key k) const { return held[static_cast<std::size_t>(k)]; }

@@ -136,6 +136,16 @@ EventOutcome handleEvent(const SDL_Event& event, InputAccumulator& input, Graphi
     case SDL_MOUSEMOTION:
       if (event.motion.xrel != 0 || event.motion.yrel != 0) input.CursorMoved();
       break;
+    case SDL_DROPFILE:
+      // SDL hands over the path's memory.
+      if (event.drop.file != nullptr) {
+        input.FileDropped(event.drop.file);
+        SDL_free(event.drop.file);
+      }
+      break;
+    case SDL_DROPTEXT:
+      SDL_free(event.drop.file);
+      break;
     case SDL_WINDOWEVENT:
       if (event.window.event == SDL_WINDOWEVENT_CLOSE) return EventOutcome::End;
       if (event.window.event == SDL_WINDOWEVENT_FOCUS_GAINED) input.FocusGained();
@@ -273,6 +283,13 @@ void PostMouseMotionEvent(int dx, int dy) {
   SDL_PushEvent(&e);
 }
 
+void PostFileDropEvent(const std::string& path) {
+  SDL_Event e{};
+  e.type = SDL_DROPFILE;
+  e.drop.file = SDL_strdup(path.c_str());  // freed by the loop, as for a real drop
+  SDL_PushEvent(&e);
+}
+
 void PostQuitEvent() {
   SDL_Event e{};
   e.type = SDL_QUIT;
@@ -281,6 +298,8 @@ void PostQuitEvent() {
 
 void DiscardEvents() {
   SDL_PumpEvents();
+  SDL_Event drop;
+  while (SDL_PeepEvents(&drop, 1, SDL_GETEVENT, SDL_DROPFILE, SDL_DROPCOMPLETE) == 1) SDL_free(drop.drop.file);
   SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
 }
 

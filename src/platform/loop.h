@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <utility>
 
 #include "platform/graphics.h"
@@ -41,6 +42,8 @@ enum class WindowChange { FocusGained, FocusLost, Minimised };
 void PostWindowEvent(WindowChange change);
 // The mouse moving by (dx, dy) window units.
 void PostMouseMotionEvent(int dx, int dy);
+// A file dropped onto the window (a path, UTF-8), as SDL delivers it.
+void PostFileDropEvent(const std::string& path);
 // The window's close request.
 void PostQuitEvent();
 // Drops every queued event.

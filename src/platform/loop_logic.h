@@ -6,6 +6,8 @@
 #include <array>
 #include <cmath>
 #include <cstdint>
+#include <string>
+#include <utility>
 
 #include "platform/input.h"
 #include "platform/loop.h"
@@ -98,6 +100,10 @@ class InputAccumulator {
     const double v = std::min(1.0, (magnitude - kStickDeadZone) / (kStickFull - kStickDeadZone));
     return raw < 0 ? -v : v;
   }
+  // A file was dropped onto the window; of several before one tick, the first counts.
+  void FileDropped(std::string path) {
+    if (droppedFile_.empty()) droppedFile_ = std::move(path);
+  }
   // Everything is released (the window lost the keyboard, for example).
   void ReleaseAll() {
     down_.fill(false);
@@ -122,6 +128,8 @@ class InputAccumulator {
     in.cursorMoved = cursorMoved_;
     in.windowDeactivated = deactivated_;
     in.stickX = stickX_;
+    in.droppedFile = std::move(droppedFile_);
+    droppedFile_.clear();
     pressed_.fill(false);
     leftPressed_ = false;
     cursorMoved_ = false;
@@ -152,6 +160,7 @@ class InputAccumulator {
       KeyUp(key);
     }
   }
+  std::string droppedFile_;
 };
 
 // Where the logical screen lies in an output of outputW x outputH physical pixels: scaled uniformly by

@@ -1,7 +1,7 @@
 #!/usr/bin/python3
 """Generates every picture and sound of Tessarine into assets/, and docs/contact_sheet.png.
 
-Run from anywhere: /usr/bin/python3 tools/gen_assets/generate.py [--only pictures|sounds] [--jobs N]
+Run from anywhere: /usr/bin/python3 tools/gen_assets/generate.py [--only pictures|sounds|picture-stage] [--jobs N]
 Everything is seeded, so two runs give byte-identical files.
 """
 
@@ -675,6 +675,29 @@ def pieces():
     save_palette("life_image.png", life, 64, 8)
 
 
+def picture_hint():
+    """The title's hint that a photo can be dropped on the window: small and quiet, beside the buttons."""
+    w, h = 360, 104
+    p = ui.plaque(w, h, np.random.default_rng(21), face=("#2b2350", "#151030"), border=ui.STONE, tile=6, gap=1,
+                  radius=16, inset=2, face_alpha=0.72)
+    p = ui.over(p, ui.centered_text(w, h, "Drop a photo here", 30, H("#ece6f6"), serif=True, stroke=2, dy=-15))
+    p = ui.over(p, ui.centered_text(w, h, "to play it as a stage", 21, H("#cfc4e6"), serif=False, stroke=2,
+                                    dy=22))
+    return p
+
+
+def picture_clear_banner():
+    """The banner over the player's own picture once its glass is broken away."""
+    return banner(1000, 230, "STAGE CLEAR!", "the picture is yours", np.random.default_rng(22),
+                  ("#7a1020", "#3a0810"), ui.vertical_gold(230, 1000), 110, sub_size=36)
+
+
+def picture_stage_pictures():
+    save_rgba("title_picture_hint.png", picture_hint())
+    save_rgba("picture_clear_banner.png", picture_clear_banner())
+    return "picture-stage"
+
+
 def root_pictures():
     rng = np.random.default_rng(3)
     c = scenes.rose_window(rng, palette=("#1d3a8a", "#7b2d8e", "#c8202f", "#1f8a5a", "#f2b705", "#2a5ab0"),
@@ -695,6 +718,7 @@ def root_pictures():
     save_rgba("start_button.png", start_prompt())
     save_rgba("paused.png", paused_banner())
     pieces()
+    picture_stage_pictures()
     return "root"
 
 
@@ -840,10 +864,13 @@ def contact_sheet():
 
 def main():
     ap = argparse.ArgumentParser()
-    ap.add_argument("--only", choices=["pictures", "sounds"])
+    ap.add_argument("--only", choices=["pictures", "sounds", "picture-stage"])
     ap.add_argument("--jobs", type=int, default=2)
     args = ap.parse_args()
     t0 = time.time()
+    if args.only == "picture-stage":  # the two pictures of the player's own stage, alone
+        picture_stage_pictures()
+        return
     with Pool(args.jobs) as pool:
         if args.only != "sounds":
             res = pool.map(picture_job, ["root"] + STAGE_CODES, chunksize=1)

@@ -4,7 +4,7 @@
 # --windowed the usual window.
 version_line=$("$GAME_BIN" --version 2>/dev/null)
 [[ "$version_line" =~ ^Tessarine\ [0-9]+\.[0-9]+\.[0-9]+$ ]] || e2e_fail "--version printed '$version_line'"
-help_first='Usage: tessarine [--fullscreen | --windowed]'
+help_first='Usage: tessarine [--fullscreen | --windowed] [--picture FILE]'
 
 # arguments | exit status | stream that must be empty | first line of the other stream
 while IFS='|' read -r args want_status quiet first; do

@@ -1,0 +1,176 @@
+// Prints what playing the player's own picture costs: from the drop of a 12-megapixel JPEG to the
+// playable stage, and its parts (reading and decoding at a reduced scale, scaling to cover the screen,
+// the stained glass, the stage screen itself), beside the decode floor: TurboJPEG alone, at full size and
+// at the reduced scale the game uses.
+//
+// Run from an optimised build: build/bench/bench/picture_bench (SDL's dummy video driver unless DISPLAY).
+#include <turbojpeg.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "bench_timing.h"
+#include "bgm.h"
+#include "mosaic.h"
+#include "platform/audio.h"
+#include "platform/graphics.h"
+#include "platform/input.h"
+#include "platform/photo.h"
+#include "platform/window.h"
+#include "scene_game.h"
+#include "scene_picture.h"
+
+namespace {
+
+using namespace tessarine;
+using bench::msSince;
+
+constexpr int kRuns = 9;
+
+// Median wall time and median CPU time (all threads) of `runs` calls of `f`, in ms. On a loaded machine
+// the CPU time says what the work costs; the wall time, what the player waits.
+struct Cost {
+  double wall = 0;
+  double cpu = 0;
+};
+Cost costOf(int runs, const std::function<void()>& f) {
+  std::vector<double> walls;
+  std::vector<double> cpus;
+  for (int i = 0; i < runs; ++i) {
+    const double cpu0 = bench::cpuMs();
+    const auto start = std::chrono::steady_clock::now();
+    f();
+    walls.push_back(msSince(start));
+    cpus.push_back(bench::cpuMs() - cpu0);
+  }
+  std::sort(walls.begin(), walls.end());
+  std::sort(cpus.begin(), cpus.end());
+  return {walls[walls.size() / 2], cpus[cpus.size() / 2]};
+}
+
+// A photo-like w x h JPEG at quality 90 (sky, sun, hills, grain): busy enough to cost what a photo costs.
+std::vector<std::uint8_t> makePhoto(int w, int h) {
+  std::vector<std::uint8_t> rgb(static_cast<std::size_t>(w) * h * 3);
+  std::uint32_t noise = 1;
+  for (int y = 0; y < h; ++y) {
+    for (int x = 0; x < w; ++x) {
+      noise = noise * 1664525u + 1013904223u;
+      const int grain = static_cast<int>(noise >> 28) - 8;
+      const bool hill = y > h * 0.55 + h * 0.08 * std::sin(x / 700.0) + h * 0.02 * std::sin(x / 90.0);
+      const bool sun = std::hypot(x - w * 0.72, y - h * 0.23) < h * 0.09;
+      int r = 80 + y / 30, g = 140 + y / 50, b = 230 - y / 50;
+      if (sun) r = 255, g = 214, b = 110;
+      if (hill) r = 60 + static_cast<int>(50 * std::sin(x / 300.0)), g = 150 + (y % 200) / 8, b = 60;
+      const std::size_t i = (static_cast<std::size_t>(y) * w + x) * 3;
+      rgb[i] = static_cast<std::uint8_t>(std::clamp(r + grain, 0, 255));
+      rgb[i + 1] = static_cast<std::uint8_t>(std::clamp(g + grain, 0, 255));
+      rgb[i + 2] = static_cast<std::uint8_t>(std::clamp(b + grain, 0, 255));
+    }
+  }
+  tjhandle tj = tjInitCompress();
+  unsigned char* jpeg = nullptr;
+  unsigned long size = 0;
+  tjCompress2(tj, rgb.data(), w, w * 3, h, TJPF_RGB, &jpeg, &size, TJSAMP_420, 90, 0);
+  std::vector<std::uint8_t> out(jpeg, jpeg + size);
+  tjFree(jpeg);
+  tjDestroy(tj);
+  return out;
+}
+
+// TurboJPEG alone into RGBA at `num`/`denom` of the size: the floor under any decoder of ours.
+void tjFloor(const std::vector<std::uint8_t>& jpeg, int w, int h, int num, int denom) {
+  tjhandle tj = tjInitDecompress();
+  const int sw = (w * num + denom - 1) / denom;
+  const int sh = (h * num + denom - 1) / denom;
+  std::vector<std::uint8_t> out(static_cast<std::size_t>(sw) * sh * 4);
+  tjDecompress2(tj, jpeg.data(), static_cast<unsigned long>(jpeg.size()), out.data(), sw, sw * 4, sh, TJPF_RGBA, 0);
+  tjDestroy(tj);
+}
+
+// From the drop to the playable stage: the preparing screen ticks (as the loop would, without the
+// frame waits) until it hands over the stage.
+double dropToStage(const std::string& path) {
+  const auto start = std::chrono::steady_clock::now();
+  auto scene = NewPreparePictureScene(path);
+  std::unique_ptr<Scene> stage;
+  // The loop ticks the screen 60 times a second; polling each millisecond keeps the wait honest.
+  while (!(stage = scene->Update())) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  const double ms = msSince(start);
+  if (dynamic_cast<GameScene*>(stage.get()) == nullptr) std::fprintf(stderr, "the photo did not become a stage\n");
+  return ms;
+}
+
+}  // namespace
+
+int main() {
+  setenv("SDL_AUDIODRIVER", "dummy", 0);
+  if (std::getenv("DISPLAY") == nullptr) setenv("SDL_VIDEODRIVER", "dummy", 0);
+  platform::Graphics::Options options;
+  options.windowWidth = 1920;
+  options.windowHeight = 1080;
+  auto graphics = platform::Graphics::Create(options);
+  if (!graphics) {
+    std::fprintf(stderr, "graphics: %s\n", graphics.error().Text().c_str());
+    return 1;
+  }
+  if (auto context = platform::AudioContext::Open()) audioContext = std::move(context).value();
+  platform::SetCurrentWindow(&graphics.value()->window());
+
+  constexpr int kW = 4000;
+  constexpr int kH = 3000;
+  const std::vector<std::uint8_t> jpeg = makePhoto(kW, kH);
+  const std::string path = (std::filesystem::temp_directory_path() / "tessarine-picture-bench.jpg").string();
+  std::ofstream(path, std::ios::binary)
+      .write(reinterpret_cast<const char*>(jpeg.data()), static_cast<std::streamsize>(jpeg.size()));
+  std::printf("12-megapixel photo: %d x %d JPEG q90 4:2:0, %.1f MB; medians of %d runs\n\n", kW, kH, jpeg.size() / 1e6,
+              kRuns);
+
+  platform::Picture decoded;
+  platform::Picture cover;
+  // Interleaved rounds, so that a busy machine weighs on every line alike.
+  std::vector<std::vector<Cost>> rounds(7);
+  platform::Picture glass;
+  for (int i = 0; i < kRuns; ++i) {
+    rounds[0].push_back(costOf(1, [&] { tjFloor(jpeg, kW, kH, 1, 1); }));
+    rounds[1].push_back(costOf(1, [&] { tjFloor(jpeg, kW, kH, 1, 2); }));
+    rounds[2].push_back(costOf(1, [&] {
+      auto bytes = platform::ReadPhotoFile(path);
+      decoded = platform::DecodePhoto(bytes.value(), kMosaicWidth, kMosaicHeight).value();
+    }));
+    rounds[3].push_back(costOf(1, [&] { cover = platform::CoverScale(decoded, kMosaicWidth, kMosaicHeight); }));
+    rounds[4].push_back(costOf(1, [&] { glass = MakeMosaic(cover); }));
+    rounds[5].push_back(costOf(1, [&] { (void)NewPictureGameScene(cover, glass); }));
+    rounds[6].push_back(costOf(1, [&] { dropToStage(path); }));
+  }
+  std::vector<Cost> med;
+  for (auto& r : rounds) {
+    std::vector<double> walls;
+    std::vector<double> cpus;
+    for (const Cost& c : r) walls.push_back(c.wall), cpus.push_back(c.cpu);
+    std::sort(walls.begin(), walls.end());
+    std::sort(cpus.begin(), cpus.end());
+    med.push_back({walls[walls.size() / 2], cpus[cpus.size() / 2]});
+  }
+  const char* names[] = {
+      "decode floor: TurboJPEG alone, full size 4000x3000", "decode floor: TurboJPEG alone, 1/2 scale 2000x1500",
+      "read + decode as the game does (1/2 scale, EXIF)",   "scale to cover 1920x1080 (area filter)",
+      "stained glass 1920x1080                  (<= 100)",  "stage screen (textures, block map, pieces)",
+      "drop to playable stage, all of it        (<= 300)",
+  };
+  std::printf("%-52s %9s %9s %13s\n", "", "wall ms", "CPU ms", "CPU/floor1/1");
+  for (std::size_t i = 0; i < med.size(); ++i) {
+    std::printf("%-52s %9.1f %9.1f %13.2f\n", names[i], med[i].wall, med[i].cpu, med[i].cpu / med[0].cpu);
+  }
+  std::filesystem::remove(path);
+  StopBGM();
+  return 0;
+}

@@ -1,0 +1,348 @@
+// Playing the player's own picture: the stained glass made from it, preparing it off the main thread,
+// the stage, its clear and loss, the message for a file that cannot be played, and the way in by a drop.
+#include <gtest/gtest.h>
+#include <turbojpeg.h>
+
+#include <algorithm>
+#include <chrono>
+#include <climits>
+#include <cmath>
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "appdata.h"
+#include "assets.h"
+#include "main.h"
+#include "mosaic.h"
+#include "platform/graphics.h"
+#include "platform/loop.h"
+#include "platform/loop_logic.h"
+#include "scene_game.h"
+#include "scene_lose.h"
+#include "scene_picture.h"
+#include "scene_title.h"
+#include "scene_win.h"
+#include "support/test_support.h"
+
+namespace tessarine::test {
+namespace {
+
+// A photo-like 1920 x 1080 picture: a sky gradient, a sun, hills, and fine detail; `variant` shifts it.
+platform::Picture PhotoLike(int variant = 0) {
+  platform::Picture p;
+  p.width = kMosaicWidth;
+  p.height = kMosaicHeight;
+  p.rgba.resize(static_cast<std::size_t>(p.width) * p.height * 4);
+  for (int y = 0; y < p.height; ++y) {
+    for (int x = 0; x < p.width; ++x) {
+      const double hill = 700 + 90 * std::sin(x * 0.004 + variant) + 30 * std::sin(x * 0.021);
+      const double sun = std::hypot(x - 1400.0 - variant * 50, y - 260.0);
+      double r = 90 + y * 0.08;
+      double g = 150 + y * 0.05;
+      double b = 235 - y * 0.05;
+      if (sun < 120) r = 255, g = 220, b = 120;
+      if (y > hill) r = 50 + 30 * std::sin(x * 0.05), g = 140 + (y - hill) * 0.1, b = 60;
+      const std::size_t i = (static_cast<std::size_t>(y) * p.width + x) * 4;
+      p.rgba[i] = static_cast<std::uint8_t>(std::clamp(r + (x * 7 + y * 13) % 9, 0.0, 255.0));
+      p.rgba[i + 1] = static_cast<std::uint8_t>(std::clamp(g, 0.0, 255.0));
+      p.rgba[i + 2] = static_cast<std::uint8_t>(std::clamp(b, 0.0, 255.0));
+      p.rgba[i + 3] = 255;
+    }
+  }
+  return p;
+}
+
+std::uint8_t AlphaAt(const platform::Picture& p, int x, int y) { return p.AlphaAt(x, y); }
+
+std::int64_t CountBlocks(const BlockMap& map) {
+  std::int64_t n = 0;
+  for (const auto& row : map) n += std::count(row.begin(), row.end(), kCellBlock);
+  return n;
+}
+
+// The fewest blocks any shipped stage has (stage foregrounds are in the asset tree).
+std::int64_t FewestShippedBlocks() {
+  std::int64_t fewest = INT64_MAX;
+  for (int n = 1; n <= 6; ++n) {
+    auto fg = LoadImage("assets/0" + std::to_string(n) + "/game_front_image.png");
+    EXPECT_TRUE(fg.ok());
+    if (fg) fewest = std::min(fewest, CountBlocks(BuildBlockMap(fg.value())));
+  }
+  return fewest;
+}
+
+TEST(Mosaic, IsTheSameForTheSamePictureAndFollowsThePicture) {
+  const platform::Picture photo = PhotoLike();
+  const platform::Picture a = MakeMosaic(photo);
+  const platform::Picture b = MakeMosaic(photo);
+  EXPECT_EQ(a.rgba, b.rgba);
+  const platform::Picture other = MakeMosaic(PhotoLike(1));
+  EXPECT_NE(a.rgba, other.rgba);
+
+  // The panes take the picture's colours: blue sky above.
+  std::int64_t red = 0;
+  std::int64_t blue = 0;
+  for (int y = 0; y < 200; ++y) {
+    for (int x = 0; x < 400; ++x) {
+      red += a.rgba[(static_cast<std::size_t>(y) * kMosaicWidth + x) * 4];
+      blue += a.rgba[(static_cast<std::size_t>(y) * kMosaicWidth + x) * 4 + 2];
+    }
+  }
+  EXPECT_GT(blue, red * 3 / 2) << "sky panes are blue";
+}
+
+TEST(Mosaic, CoversTheScreenDownToTheGlassDepthWithAFewOpenings) {
+  const platform::Picture glass = MakeMosaic(PhotoLike());
+  ASSERT_EQ(glass.width, kMosaicWidth);
+  ASSERT_EQ(glass.height, kMosaicHeight);
+
+  std::int64_t opaqueAbove = 0;
+  std::int64_t clearAbove = 0;
+  for (int y = 0; y < 660; ++y) {
+    for (int x = 0; x < kMosaicWidth; ++x) (AlphaAt(glass, x, y) == 255 ? opaqueAbove : clearAbove) += 1;
+  }
+  const double share = static_cast<double>(opaqueAbove) / static_cast<double>(opaqueAbove + clearAbove);
+  EXPECT_GT(share, 0.85) << "the glass covers the upper screen";
+  EXPECT_GT(clearAbove, 3 * 64 * 64) << "openings let the picture show from the start";
+
+  int lowest = 0;
+  int columnsReaching = 0;
+  for (int x = 0; x < kMosaicWidth; ++x) {
+    int bottom = -1;
+    for (int y = 0; y < kMosaicHeight; ++y) {
+      const std::uint8_t a = AlphaAt(glass, x, y);
+      ASSERT_TRUE(a == 0 || a == 255) << "glass is opaque, openings clear";
+      if (a != 0) bottom = y;
+    }
+    lowest = std::max(lowest, bottom);
+    columnsReaching += bottom >= 670 ? 1 : 0;
+  }
+  EXPECT_LT(lowest, 760) << "the lower screen stays clear for the returning ball";
+  EXPECT_EQ(columnsReaching, kMosaicWidth) << "every column of glass reaches down to about 700";
+}
+
+TEST(Mosaic, YieldsAtLeastAsManyBlocksAsTheShippedStages) {
+  const std::int64_t shipped = FewestShippedBlocks();
+  for (int variant = 0; variant < 4; ++variant) {
+    const std::int64_t blocks = CountBlocks(BuildBlockMap(MakeMosaic(PhotoLike(variant))));
+    EXPECT_GE(blocks, shipped) << "variant " << variant;
+    EXPECT_GE(blocks, 290) << "variant " << variant;
+  }
+}
+
+// ---- the stage
+
+// A JPEG photo of w x h written to a file in the save root (any folder of ours will do).
+std::string WritePhoto(const std::string& name, int w, int h) {
+  std::vector<std::uint8_t> rgb(static_cast<std::size_t>(w) * h * 3);
+  for (int y = 0; y < h; ++y) {
+    for (int x = 0; x < w; ++x) {
+      const std::size_t i = (static_cast<std::size_t>(y) * w + x) * 3;
+      rgb[i] = static_cast<std::uint8_t>(x * 255 / w);
+      rgb[i + 1] = static_cast<std::uint8_t>(y * 255 / h);
+      rgb[i + 2] = 128;
+    }
+  }
+  tjhandle tj = tjInitCompress();
+  unsigned char* jpeg = nullptr;
+  unsigned long size = 0;
+  EXPECT_EQ(tjCompress2(tj, rgb.data(), w, w * 3, h, TJPF_RGB, &jpeg, &size, TJSAMP_420, 90, 0), 0);
+  const auto path = SaveRoot() / name;
+  WriteFile(path, std::string(reinterpret_cast<const char*>(jpeg), size));
+  tjFree(jpeg);
+  tjDestroy(tj);
+  return path.string();
+}
+
+// The stage's screens lead back to the title, which reads the save folder.
+class PictureStage : public ::testing::Test {
+ protected:
+  void SetUp() override { SetAppDirName("Halvenor"); }
+};
+using PictureDrop = PictureStage;
+
+// Ticks `scene` (idle input) until it hands over another screen; gives up after about ten seconds.
+std::unique_ptr<Scene> WaitForNext(Scene& scene) {
+  platform::SetCurrentInput(Idle(1900, 10));
+  for (int i = 0; i < 1000; ++i) {
+    if (auto next = scene.Update()) return next;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  return nullptr;
+}
+
+TEST_F(PictureStage, APhotoBecomesANormalStageAtStageOnesSpeedThatSavesNothing) {
+  const std::string path = WritePhoto("holiday photo — été.jpg", 3000, 2000);
+  auto preparing = NewPreparePictureScene(path);
+  ASSERT_NE(dynamic_cast<PreparePictureScene*>(preparing.get()), nullptr);
+  auto next = WaitForNext(*preparing);
+  auto* stage = dynamic_cast<GameScene*>(next.get());
+  ASSERT_NE(stage, nullptr);
+  EXPECT_TRUE(stage->isPictureStage);
+  EXPECT_EQ(stage->gameCode, "01");
+  EXPECT_EQ(stage->ballSpeed, 9);
+  EXPECT_EQ(stage->lives, 4);
+  EXPECT_FALSE(stage->animeSprite.has_value()) << "stage 01's inset belongs to its own picture";
+  EXPECT_GE(stage->remainingBlocks, 290);
+  EXPECT_EQ(stage->bgImage.Width(), 1920);
+  EXPECT_EQ(stage->fgImage.Height(), 1080);
+  // The photo's left edge is dark red, its right edge bright red: scaled to cover, centred.
+  const auto bg = stage->bgImage.ReadPixels();
+  EXPECT_LT(PixelAt(bg, 1920, 2, 540).r, 40);
+  EXPECT_GT(PixelAt(bg, 1920, 1917, 540).r, 215);
+
+  // Winning shows the picture with the banner; the save file is never written.
+  ASSERT_FALSE(std::filesystem::exists(SaveFilePath()));
+  stage->gameState = 1;
+  stage->remainingBlocks = 0;
+  stage->ballY = 400;
+  platform::SetCurrentInput(Idle(960, 500));
+  auto won = stage->Update();
+  auto* win = dynamic_cast<PictureWinScene*>(won.get());
+  ASSERT_NE(win, nullptr);
+  EXPECT_FALSE(std::filesystem::exists(SaveFilePath()));
+  platform::Image screen = platform::Image::Blank(1920, 1080);
+  win->Draw(screen);
+  const auto shown = screen.ReadPixels();
+  EXPECT_EQ(PixelAt(shown, 1920, 1000, 700), PixelAt(bg, 1920, 1000, 700)) << "the picture, whole";
+  EXPECT_NE(PixelAt(shown, 1920, 960, 100), PixelAt(bg, 1920, 960, 100)) << "the banner over it";
+  // Its return button leads to the title.
+  platform::SetCurrentInput(Click(30, 990));
+  EXPECT_NE(dynamic_cast<TitleScene*>(win->Update().get()), nullptr);
+}
+
+TEST_F(PictureStage, LosingTheLastBallShowsTheLoseScreen) {
+  auto next = WaitForNext(*NewPreparePictureScene(WritePhoto("a.jpg", 640, 480)));
+  auto* stage = dynamic_cast<GameScene*>(next.get());
+  ASSERT_NE(stage, nullptr);
+  stage->gameState = 1;
+  stage->lives = 1;
+  stage->ballY = 1200;
+  stage->ballVY = 9;
+  platform::SetCurrentInput(Idle(960, 500));
+  EXPECT_NE(dynamic_cast<LoseScene*>(stage->Update().get()), nullptr);
+  EXPECT_FALSE(std::filesystem::exists(SaveFilePath()));
+}
+
+TEST_F(PictureStage, AFileThatCannotBePlayedGetsItsMessageAndAClickReturnsToTheTitle) {
+  WriteFile(SaveRoot() / "notes.png", "not a picture at all");
+  struct Case {
+    std::string path;
+    std::string reason;
+  };
+  const Case cases[] = {
+      {(SaveRoot() / "notes.png").string(), "it is not a PNG or JPEG picture"},
+      {(SaveRoot() / "missing.jpg").string(), "the file does not exist (any more)"},
+      {SaveRoot().string(), "it is a folder, not a picture"},
+  };
+  for (const Case& c : cases) {
+    auto next = WaitForNext(*NewPreparePictureScene(c.path));
+    auto* message = dynamic_cast<PictureErrorScene*>(next.get());
+    ASSERT_NE(message, nullptr) << c.path;
+    EXPECT_EQ(message->reason, c.reason);
+    EXPECT_EQ(message->path, c.path);
+    platform::Image screen = platform::Image::Blank(1920, 1080);
+    message->Draw(screen);  // draws without the picture it could not read
+    platform::SetCurrentInput(Idle(500, 500));
+    EXPECT_EQ(message->Update(), nullptr) << "it stays until a click";
+    platform::SetCurrentInput(Click(500, 500));
+    EXPECT_NE(dynamic_cast<TitleScene*>(message->Update().get()), nullptr);
+  }
+}
+
+TEST_F(PictureStage, LongAndForeignFileNamesFitTheScreen) {
+  EXPECT_EQ(FitForScreen("a b", 10, 2), "a b");
+  EXPECT_EQ(FitForScreen("Café 写真", 10, 2), "Café ??");
+  EXPECT_EQ(FitForScreen("abcdefgh", 3, 2), "...\nfgh");
+  EXPECT_EQ(FitForScreen("abcdef", 3, 2), "abc\ndef");
+  EXPECT_EQ(FitForScreen(std::string("x\xff\xc3"), 10, 1), "x\xc3\xbf\xc3\x83");  // stray bytes as Latin-1
+}
+
+// ---- the way in by a drop
+
+// Runs the real loop with the game until its screen is a stage (or about ten seconds pass).
+class UntilStage : public platform::LoopGame {
+ public:
+  explicit UntilStage(Game& game) : game_(game) {}
+  bool Update() override {
+    if (game_.Update()) return true;
+    ++ticks;
+    if (dynamic_cast<PreparePictureScene*>(game_.scene.get()) != nullptr) sawPreparing = true;
+    return dynamic_cast<GameScene*>(game_.scene.get()) != nullptr || ticks > 600;
+  }
+  void Draw(platform::Image& screen) override { game_.Draw(screen); }
+  std::pair<int, int> Layout(int w, int h) override { return game_.Layout(w, h); }
+  int ticks = 0;
+  bool sawPreparing = false;
+
+ private:
+  Game& game_;
+};
+
+TEST_F(PictureDrop, AFileDroppedOnTheTitleThroughThePlatformLoopStartsAPictureStage) {
+  platform::DiscardEvents();
+  const std::string path = WritePhoto("dropped photo.jpg", 1600, 1200);
+  auto game = NewGame();
+  ASSERT_NE(dynamic_cast<TitleScene*>(game->scene.get()), nullptr);
+  platform::PostFileDropEvent(path);
+  UntilStage loop(*game);
+  ASSERT_FALSE(platform::RunLoop(loop, *platform::Graphics::Current()).has_value());
+  EXPECT_TRUE(loop.sawPreparing);
+  auto* stage = dynamic_cast<GameScene*>(game->scene.get());
+  ASSERT_NE(stage, nullptr) << "after " << loop.ticks << " ticks";
+  EXPECT_TRUE(stage->isPictureStage);
+}
+
+TEST(DroppedFiles, ReachOneTickAndOfSeveralTheFirstCounts) {
+  platform::InputAccumulator input;
+  input.FileDropped("/photos/first.jpg");
+  input.FileDropped("/photos/second.jpg");
+  EXPECT_EQ(input.TakeTick(0, 0).droppedFile, "/photos/first.jpg");
+  EXPECT_EQ(input.TakeTick(0, 0).droppedFile, "");
+}
+
+TEST_F(PictureDrop, TheTitlesHintCoversNoButton) {
+  auto scene = NewTitleScene();
+  auto* title = dynamic_cast<TitleScene*>(scene.get());
+  ASSERT_NE(title, nullptr);
+  ASSERT_FALSE(title->pictureHintImage.IsEmpty());
+  // Where the title draws the hint: find it by drawing the title once the buttons are in.
+  platform::Image withHint = platform::Image::Blank(1920, 1080);
+  title->frameIndex = 100;
+  title->Draw(withHint);
+  platform::Image without = platform::Image::Blank(1920, 1080);
+  title->pictureHintImage = platform::Image{};
+  title->Draw(without);
+  const auto a = withHint.ReadPixels();
+  const auto b = without.ReadPixels();
+  int changed = 0;
+  for (int y = 0; y < 1080; ++y) {
+    for (int x = 0; x < 1920; ++x) {
+      if (PixelAt(a, 1920, x, y) == PixelAt(b, 1920, x, y)) continue;
+      ++changed;
+      for (const Sprite& button : title->menu) ASSERT_FALSE(button.Contains(x, y)) << x << "," << y;
+      ASSERT_FALSE(title->albumIconImage.Contains(x, y)) << x << "," << y;
+      ASSERT_FALSE(title->windowSizeImage.Contains(x, y)) << x << "," << y;
+    }
+  }
+  EXPECT_GT(changed, 0) << "the hint is drawn";
+}
+
+TEST_F(PictureDrop, OnlyTheTitleTakesADrop) {
+  auto stage = NewGameScene("02");
+  platform::InputState in = Idle(960, 500);
+  in.droppedFile = WritePhoto("late.jpg", 64, 64);
+  platform::SetCurrentInput(in);
+  EXPECT_EQ(stage->Update(), nullptr);
+}
+
+TEST_F(PictureDrop, TheGameCanStartWithAPicture) {
+  auto game = NewGame(WritePhoto("named.jpg", 800, 600));
+  EXPECT_NE(dynamic_cast<PreparePictureScene*>(game->scene.get()), nullptr);
+}
+
+}  // namespace
+}  // namespace tessarine::test
