@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Installs the Debian packages Tessarine needs, only those that are missing.
 #   scripts/install-deps.sh build   - what building and playing needs
-#   scripts/install-deps.sh test    - that, plus what the test suite needs (Xvfb, a window manager, ...)
+#   scripts/install-deps.sh windows - what cross-building the Windows release needs (MinGW-w64, ...)
+#   scripts/install-deps.sh test    - build, windows, and what the test suite needs (Xvfb, a window
+#                                     manager, Wine, ...)
 set -euo pipefail
 
 build_pkgs=(g++ cmake ninja-build pkg-config libsdl2-dev libsdl2-image-dev libsdl2-mixer-dev
@@ -9,8 +11,16 @@ build_pkgs=(g++ cmake ninja-build pkg-config libsdl2-dev libsdl2-image-dev libsd
 test_pkgs=(googletest libgtest-dev xvfb xauth xfonts-base fonts-dejavu-core xdotool openbox wmctrl x11-utils
            imagemagick python3 python3-pil python3-numpy)
 
-want=("${build_pkgs[@]}")
-if [[ "${1:-build}" == test ]]; then want+=("${test_pkgs[@]}"); fi
+windows_pkgs=(cmake ninja-build g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 mingw-w64-x86-64-dev nasm
+              dpkg-dev xz-utils zip)
+wine_pkgs=(wine wine64)
+
+case "${1:-build}" in
+  build) want=("${build_pkgs[@]}") ;;
+  windows) want=("${windows_pkgs[@]}") ;;
+  test) want=("${build_pkgs[@]}" "${windows_pkgs[@]}" "${test_pkgs[@]}" "${wine_pkgs[@]}") ;;
+  *) echo "usage: $0 [build|windows|test]" >&2; exit 2 ;;
+esac
 
 missing=()
 for p in "${want[@]}"; do
