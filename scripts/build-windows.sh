@@ -35,16 +35,19 @@ crlf() { sed 's/\r*$/\r/' "$1" >"$2"; }
 crlf packaging/windows/README.txt "$stage/README.txt"
 sed -i "s/@VERSION@/$version/" "$stage/README.txt"
 crlf /usr/share/common-licenses/CC0-1.0 "$stage/licenses/pictures-and-sounds-CC0-1.0.txt"
-prefix=build/windows-deps/prefix
-for lib in "$prefix"/licenses/*/; do
-  lib=$(basename "$lib")
-  for f in "$prefix/licenses/$lib"/*; do
-    crlf "$f" "$stage/licenses/$lib-$(basename "${f%.txt}").txt"
-  done
+# Each library's licence texts in a folder of its own, named so that Windows opens them as text.
+for f in build/windows-deps/prefix/licenses/*/*; do
+  lib=$(basename "$(dirname "$f")")
+  out=$(basename "$f")
+  out=${out%.txt}
+  out=${out%.md}
+  mkdir -p "$stage/licenses/$lib"
+  crlf "$f" "$stage/licenses/$lib/$out.txt"
 done
 # The MinGW-w64 runtime and GCC's support libraries are linked into the exe.
-crlf /usr/share/doc/mingw-w64-x86-64-dev/copyright "$stage/licenses/mingw-w64-runtime-copyright.txt"
-crlf /usr/share/doc/gcc-mingw-w64-base/copyright "$stage/licenses/gcc-runtime-copyright.txt"
+mkdir -p "$stage/licenses/MinGW-w64" "$stage/licenses/GCC"
+crlf /usr/share/doc/mingw-w64-x86-64-dev/copyright "$stage/licenses/MinGW-w64/debian-copyright.txt"
+crlf /usr/share/doc/gcc-mingw-w64-base/copyright "$stage/licenses/GCC/debian-copyright.txt"
 
 # A reproducible zip: sorted entries, fixed permissions and times, no extra attributes.
 find "$stage" -type d -exec chmod 755 {} +

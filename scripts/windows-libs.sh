@@ -110,17 +110,23 @@ cmake_lib "$(src_of libsdl2)" SDL2 -DSDL_SHARED=OFF -DSDL_STATIC=ON -DSDL_TEST=O
 cmake_lib "$(src_of libsdl2-mixer)" SDL2_mixer -DSDL2MIXER_VENDORED=OFF -DSDL2MIXER_SAMPLES=OFF \
   -DSDL2MIXER_DEPS_SHARED=OFF -DSDL2MIXER_WAVE=ON -DSDL2MIXER_MP3=ON -DSDL2MIXER_MP3_DRMP3=ON \
   -DSDL2MIXER_MP3_MPG123=OFF -DSDL2MIXER_OPUS=OFF -DSDL2MIXER_FLAC=OFF -DSDL2MIXER_MOD=OFF \
-  -DSDL2MIXER_MIDI=OFF -DSDL2MIXER_VORBIS=OFF -DSDL2MIXER_WAVPACK=OFF -DSDL2MIXER_CMD=OFF
+  -DSDL2MIXER_MIDI=OFF -DSDL2MIXER_VORBIS=OFF -DSDL2MIXER_CMD=OFF
 
-# Licence texts, one folder per library, taken from the sources that were built.
-lic=$prefix/licenses
-mkdir -p "$lic"/{zlib,libpng,libjpeg-turbo,SDL2,SDL2_mixer}
-cp "$zlib/debian/copyright" "$lic/zlib/copyright"
-sed -n '/Copyright notice:/,/^$/p;/^ *(C) 1995/,/^ *madler@/p' "$zlib/README" >"$lic/zlib/README.txt" || true
-cp "$(src_of libpng1.6)/LICENSE" "$lic/libpng/LICENSE.txt"
-cp "$(src_of libjpeg-turbo)/LICENSE.md" "$(src_of libjpeg-turbo)/README.ijg" "$lic/libjpeg-turbo/"
-cp "$(src_of libsdl2)/LICENSE.txt" "$lic/SDL2/LICENSE.txt"
-cp "$(src_of libsdl2-mixer)/LICENSE.txt" "$lic/SDL2_mixer/LICENSE.txt"
+# Licence texts, one folder per library: the upstream licence files and Debian's copyright file, which
+# names the licence of every file in the source (dr_mp3 inside SDL2_mixer, for example).
+licences() {  # <name> <source dir> <upstream licence files...>
+  local name=$1 src=$2
+  shift 2
+  mkdir -p "$prefix/licenses/$name"
+  cp "$src/debian/copyright" "$prefix/licenses/$name/debian-copyright"
+  local f
+  for f in "$@"; do cp "$src/$f" "$prefix/licenses/$name/"; done
+}
+licences zlib "$zlib"  # zlib's licence is the notice in zlib.h, which Debian's copyright file quotes
+licences libpng "$(src_of libpng1.6)" LICENSE
+licences libjpeg-turbo "$(src_of libjpeg-turbo)" LICENSE.md README.ijg
+licences SDL2 "$(src_of libsdl2)" LICENSE.txt
+licences SDL2_mixer "$(src_of libsdl2-mixer)" LICENSE.txt
 
 echo "$key" >"$stamp"
 echo "Windows libraries: built into $prefix"

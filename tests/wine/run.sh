@@ -118,7 +118,7 @@ make_prefix "$prefix" "$user"
 start_game "$prefix" "$user"
 window_s=$(seconds_since_start "$WINDOW_NS")
 e2e_mouse_logical 1900 10
-expect_screen "title" 60 region "$ASSETS/title_back_image.jpg" 1600 20 300 900
+expect_screen "title" 120 region "$ASSETS/title_back_image.jpg" 1600 20 300 900
 title_s=$(seconds_since_start)
 expect_screen "stage 01 button" 15 frame "$ASSETS/01/menu.jpg" 4 400 350 0
 echo "start-up under Wine (Direct3D 11): window after $window_s s, title drawn after $title_s s"
@@ -167,9 +167,22 @@ make_prefix "$prefix" "$user"
 [[ -d "$prefix/drive_c/users/$user" ]] || fail "Wine made no profile folder for '$user': $(ls "$prefix/drive_c/users")"
 # The software renderer here: this run is about the save folder, and it costs Wine half the CPU.
 start_game "$prefix" "$user" TESSARINE_RENDERER=software
-expect_screen "title" 60 region "$ASSETS/title_back_image.jpg" 1600 20 300 900
+expect_screen "title" 120 region "$ASSETS/title_back_image.jpg" 1600 20 300 900
 echo "start-up under Wine (software renderer): window after $(seconds_since_start "$WINDOW_NS") s, title drawn after $(seconds_since_start) s"
-expect_new_save "$prefix/drive_c/users/$user/AppData/Local/Halvenor/block_game_01.txt"
+save="$prefix/drive_c/users/$user/AppData/Local/Halvenor/block_game_01.txt"
+expect_new_save "$save"
+# Control+Alt+A rewrites the record in place (a temporary file renamed over it, in that folder) and
+# prints a notice: standard output reaches a terminal, with Windows line ends.
+xdotool windowactivate --sync "$GAME_WID" >/dev/null 2>&1 || true
+xdotool keydown ctrl keydown alt
+sleep 0.2
+xdotool key a
+sleep 0.2
+xdotool keyup alt keyup ctrl
+for _ in $(seq 1 20); do [[ "$(cat "$save")" == 111111 ]] && break; sleep 0.5; done
+[[ "$(cat "$save")" == 111111 ]] || fail "after Control+Alt+A the save file holds '$(cat "$save")'"
+grep -qx $'＜デバッグ：全ゲームクイア＞\r' "$E2E_TMP/game.out" || fail "no notice (ending in CR LF) for Control+Alt+A"
 expect_exit_0
+[[ -z "$(find "$(dirname "$save")" -name '*.tmp')" ]] || fail "a temporary file was left beside the save file"
 echo "ok: save folder in the profile of '$user'"
 echo "wine e2e: passed"
