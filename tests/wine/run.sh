@@ -115,7 +115,9 @@ expect_exit_0() {
 user=player
 prefix=$E2E_TMP/prefix-plain
 make_prefix "$prefix" "$user"
-start_game "$prefix" "$user"
+# Wine's loader trace tells which renderer SDL settled on: Direct3D 11 loads d3d11.dll, and a fallback
+# to SDL's first choice would load d3d9.dll.
+start_game "$prefix" "$user" WINEDEBUG=-all,+loaddll
 window_s=$(seconds_since_start "$WINDOW_NS")
 e2e_mouse_logical 1900 10
 expect_screen "title" 120 region "$ASSETS/title_back_image.jpg" 1600 20 300 900
@@ -157,6 +159,8 @@ sleep 0.3
 e2e_mouse_logical 1900 10
 expect_screen "stage 01 start prompt" 30 picture "$ASSETS/start_button.png" 540 427
 expect_exit_0
+grep -qiF 'Loaded L"C:\\windows\\system32\\d3d11.dll"' "$E2E_TMP/game.err" || fail "d3d11.dll was not loaded"
+! grep -qi 'd3d9.dll' "$E2E_TMP/game.err" || fail "the renderer fell back from Direct3D 11 (d3d9.dll loaded)"
 WINEPREFIX=$prefix wineserver -w
 echo "ok: Direct3D 11 run in a plain profile"
 
