@@ -6,7 +6,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh test
-scripts/build-windows.sh
+TESSARINE_WERROR=ON scripts/build-windows.sh
 export TESSARINE_REQUIRE_WINDOWS_ZIP=1
 cmake --preset ci >/dev/null
 cmake --build --preset ci -j"$(nproc)"

@@ -7,6 +7,7 @@
 #include <cstdlib>
 
 namespace {
+// The console's output code page before the game switched it to UTF-8; put back at exit.
 UINT savedOutputCodePage = 0;
 
 void RestoreOutputCodePage() { SetConsoleOutputCP(savedOutputCodePage); }
