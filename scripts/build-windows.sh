@@ -20,7 +20,8 @@ export SOURCE_DATE_EPOCH
 if command -v ccache >/dev/null; then
   export CMAKE_C_COMPILER_LAUNCHER=ccache CMAKE_CXX_COMPILER_LAUNCHER=ccache
 fi
-nice -n 10 cmake --preset windows >/dev/null
+# TESSARINE_WERROR=ON (as scripts/test.sh sets it) makes warnings errors.
+nice -n 10 cmake --preset windows -DTESSARINE_WERROR="${TESSARINE_WERROR:-OFF}" >/dev/null
 nice -n 10 cmake --build --preset windows -j"$TESSARINE_JOBS"
 
 version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' build/windows/CMakeCache.txt)
