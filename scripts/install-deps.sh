@@ -2,8 +2,9 @@
 # Installs the Debian packages Tessarine needs, only those that are missing.
 #   scripts/install-deps.sh build   - what building and playing needs
 #   scripts/install-deps.sh package - that, plus what making the Debian package needs
+#   scripts/install-deps.sh windows - what cross-building the Windows release needs (MinGW-w64, ...)
 #   scripts/install-deps.sh test    - all of that, plus what the test suite needs (Xvfb, a window manager,
-#                                     the validators for the installed files and the package, ...)
+#                                     Wine, the validators for the installed files and the package, ...)
 set -euo pipefail
 
 build_pkgs=(g++ cmake ninja-build pkg-config libsdl2-dev libsdl2-image-dev libsdl2-mixer-dev
@@ -12,10 +13,16 @@ test_pkgs=(googletest libgtest-dev xvfb xauth xfonts-base fonts-dejavu-core xdot
            imagemagick python3 python3-pil python3-numpy desktop-file-utils appstream mandoc lintian)
 package_pkgs=(dpkg-dev file gzip)
 
-want=("${build_pkgs[@]}")
+windows_pkgs=(cmake ninja-build g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 mingw-w64-x86-64-dev nasm
+              dpkg-dev xz-utils zip)
+wine_pkgs=(wine wine64)
+
 case "${1:-build}" in
-  package) want+=("${package_pkgs[@]}") ;;
-  test) want+=("${package_pkgs[@]}" "${test_pkgs[@]}") ;;
+  build) want=("${build_pkgs[@]}") ;;
+  package) want=("${build_pkgs[@]}" "${package_pkgs[@]}") ;;
+  windows) want=("${windows_pkgs[@]}") ;;
+  test) want=("${build_pkgs[@]}" "${package_pkgs[@]}" "${windows_pkgs[@]}" "${test_pkgs[@]}" "${wine_pkgs[@]}") ;;
+  *) echo "usage: $0 [build|package|windows|test]" >&2; exit 2 ;;
 esac
 
 missing=()

@@ -5,15 +5,30 @@
 #ifdef _WIN32
 #include <windows.h>
 
+#include <cstdlib>
+
 namespace {
+// The console's output code page before the game switched it to UTF-8; put back at exit.
+UINT savedOutputCodePage = 0;
+
+void RestoreOutputCodePage() { SetConsoleOutputCP(savedOutputCodePage); }
+
 // Started from the desktop, the console window belongs to this process alone: close it. Started from a
-// command prompt, keep it so that the diagnostic lines show there. Failures are ignored.
+// command prompt, keep it so that the diagnostic lines show there, and have it read them as UTF-8 (some
+// are Japanese) until the game ends. Failures are ignored.
 void DetachOwnConsole() {
   HWND console = GetConsoleWindow();
   if (console == nullptr) return;
   DWORD owner = 0;
   GetWindowThreadProcessId(console, &owner);
-  if (owner == GetCurrentProcessId()) FreeConsole();
+  if (owner == GetCurrentProcessId()) {
+    FreeConsole();
+    return;
+  }
+  savedOutputCodePage = GetConsoleOutputCP();
+  if (savedOutputCodePage != 0 && savedOutputCodePage != CP_UTF8 && SetConsoleOutputCP(CP_UTF8)) {
+    std::atexit(RestoreOutputCodePage);
+  }
 }
 }  // namespace
 #endif

@@ -1,0 +1,51 @@
+#!/usr/bin/env bash
+# Prints how long the Windows release takes to start under Wine (Xvfb + openbox): seconds from the start
+# of the process to the window, and to the title screen fully drawn, for each renderer, median of N runs.
+# Usage: bench/wine_startup.sh dist/Tessarine-<version>-windows-x64.zip [runs, default 3]
+set -euo pipefail
+HERE=$(cd "$(dirname "$0")" && pwd)
+E2E_DIR=$HERE/../tests/e2e
+ASSETS=$HERE/../assets
+ZIP=$(realpath "$1")
+RUNS=${2:-3}
+E2E_TMP=$(mktemp -d /tmp/tessarine-wine-bench.XXXXXX)
+export E2E_TMP WINEPREFIX=$E2E_TMP/prefix WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=" LANG=C.UTF-8
+unset LOCALAPPDATA
+# shellcheck source=../tests/e2e/lib.sh
+source "$E2E_DIR/lib.sh"
+trap 'kill -9 "${GAME_PID:-}" 2>/dev/null; wineserver -k 2>/dev/null; e2e_stop_x; rm -rf "$E2E_TMP"' EXIT
+
+unzip -q "$ZIP" -d "$E2E_TMP/unpacked"
+EXE=$(find "$E2E_TMP/unpacked" -name tessarine.exe | head -n 1)
+e2e_start_x
+wineboot -i >/dev/null 2>&1
+wineserver -w
+
+now() { date +%s%N; }
+median() { sort -n | awk '{ a[NR] = $1 } END { printf "%.1f", a[int((NR + 1) / 2)] }'; }
+
+for renderer in direct3d11 software; do
+  : >"$E2E_TMP/window.txt"
+  : >"$E2E_TMP/title.txt"
+  for _ in $(seq 1 "$RUNS"); do
+    rm -rf "$WINEPREFIX/drive_c/users"/*/AppData/Local/Halvenor
+    t0=$(now)
+    TESSARINE_RENDERER=$renderer SDL_AUDIODRIVER=dummy wine "$EXE" >/dev/null 2>&1 </dev/null &
+    GAME_PID=$!
+    GAME_WID=$(timeout 120 xdotool search --sync --onlyvisible --name '^Tessarine$' | head -n 1)
+    t1=$(now)
+    until /usr/bin/python3 "$E2E_DIR/screen_check.py" region "$(e2e_screenshot "$E2E_TMP/shot.png")" \
+        "$ASSETS/title_back_image.jpg" 1600 20 300 900 >/dev/null; do
+      sleep 0.2
+    done
+    t2=$(now)
+    echo "$(((t1 - t0) / 1000000))" >>"$E2E_TMP/window.txt"
+    echo "$(((t2 - t0) / 1000000))" >>"$E2E_TMP/title.txt"
+    kill "$GAME_PID"
+    wait "$GAME_PID" 2>/dev/null || true
+    wineserver -w
+  done
+  printf '%-10s window %s ms, title drawn %s ms (median of %d; runs: %s)\n' "$renderer" \
+    "$(median <"$E2E_TMP/window.txt")" "$(median <"$E2E_TMP/title.txt")" "$RUNS" \
+    "$(paste -sd' ' "$E2E_TMP/title.txt")"
+done
