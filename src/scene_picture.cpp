@@ -7,6 +7,7 @@
 
 #include "assets.h"
 #include "bgm.h"
+#include "menu_focus.h"
 #include "mosaic.h"
 #include "platform/input.h"
 #include "platform/photo.h"
@@ -198,7 +199,9 @@ std::unique_ptr<Scene> NewPictureErrorScene(const std::string& path, const std::
 
 std::unique_ptr<Scene> PictureErrorScene::Update() {
   HandleWindowRestore();
-  if (!platform::CurrentInput().leftJustPressed) return nullptr;
+  const platform::InputState& in = platform::CurrentInput();
+  const MenuCommand keys = ReadMenuCommand(in);
+  if (!in.leftJustPressed && !keys.press && !keys.back) return nullptr;
   PlaySelectSound();
   return NewTitleScene();
 }
@@ -210,7 +213,7 @@ void PictureErrorScene::Draw(platform::Image& screen) {
     text = printLines({{110, "This picture cannot be played"},
                        {140, FitForScreen(because + ".", kLineChars, 2)},
                        {180, FitForScreen(path, kLineChars, 3)},
-                       {250, "Click to return to the title."}});
+                       {250, "Click (or press Enter) to return to the title."}});
   }
   drawMessage(screen, bgImage, *text);
 }
