@@ -35,6 +35,7 @@ cp build/windows/tessarine.exe "$stage/"
 crlf() { sed 's/\r*$/\r/' "$1" >"$2"; }
 crlf packaging/windows/README.txt "$stage/README.txt"
 sed -i "s/@VERSION@/$version/" "$stage/README.txt"
+crlf LICENSE "$stage/licenses/game-code-MIT.txt"
 crlf /usr/share/common-licenses/CC0-1.0 "$stage/licenses/pictures-and-sounds-CC0-1.0.txt"
 # Each library's licence texts in a folder of its own, named so that Windows opens them as text.
 for f in build/windows-deps/prefix/licenses/*/*; do
