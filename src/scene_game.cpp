@@ -307,11 +307,13 @@ void GameScene::Draw(platform::Image& screen) {
          static_cast<double>(kPanelTop));
   drawAt(screen, isSuperBall ? superBallImage : ballImage, static_cast<double>(ballX), static_cast<double>(ballY));
 
-  if (gameState == 0) {
+  // While paused, the banner stands in for the start prompt rather than over it.
+  const bool showBanner = paused && pausedImage.Width() > 0;
+  if (gameState == 0 && !showBanner) {
     drawAt(screen, startButtonImage, static_cast<double>(kScreenWidth - startButtonImage.Width()) * 0.5,
            static_cast<double>(kScreenHeight - startButtonImage.Height()) * 0.5);
   }
-  if (paused) {
+  if (showBanner) {
     drawAt(screen, pausedImage, static_cast<double>(kScreenWidth - pausedImage.Width()) * 0.5,
            static_cast<double>(kScreenHeight - pausedImage.Height()) * 0.5);
   }
