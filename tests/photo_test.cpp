@@ -546,7 +546,7 @@ std::vector<Broken> BrokenInputs() {
       {"pngZeroSize", PngClaiming(0, 10), "the picture is damaged ("},
       {"jpegSignatureOnly", Cut(jpeg, 3), "the picture is damaged ("},
       {"jpegCutInHeader", Cut(jpeg, 100), "the picture is damaged ("},
-      {"jpegCutInPixels", Cut(jpeg, jpeg.size() - 40), ""},  // decoded as far as it goes, as viewers do
+      {"jpegCutInPixels", Cut(jpeg, jpeg.size() - 40), "the picture is cut short (Premature end of JPEG file)"},
       {"jpegBomb", JpegClaiming(60000, 60000), "the picture is too large (60000 x 60000 pixels"},
       {"jpegNoise",
        [&] {

@@ -86,7 +86,10 @@ class QuietAlsa {
 };
 #else
 // Only Linux has ALSA.
-struct QuietAlsa {};
+class QuietAlsa {
+ public:
+  QuietAlsa() {}  // user-provided, so that a variable of this type counts as used
+};
 #endif
 
 // Initialises SDL audio (on `forcedDriver` when given, else as the environment says) and opens the mixer.

@@ -269,12 +269,13 @@ Result<Picture> decodeJpeg(std::span<const std::uint8_t> bytes, int coverWidth, 
   // TurboJPEG turns no CMYK into RGB: take the inks and convert them here.
   const bool cmyk = colorspace == TJCS_CMYK || colorspace == TJCS_YCCK;
   Picture picture = blankPicture(scaledW, scaledH);
-  // A warning (slightly damaged, or cut short inside the pixel data) keeps what was decoded, as a
-  // picture viewer shows it.
+  // A file cut short would play with its lower part missing: refuse it. Other warnings (a slightly
+  // damaged stream that still decodes whole, as some cameras write them) keep what was decoded.
   if (tjDecompress2(tj.get(), bytes.data(), size, picture.rgba.data(), scaledW, scaledW * 4, scaledH,
-                    cmyk ? TJPF_CMYK : TJPF_RGBA, 0) != 0 &&
-      tjGetErrorCode(tj.get()) != TJERR_WARNING) {
-    return Error("the picture is damaged (" + std::string(tjGetErrorStr2(tj.get())) + ")");
+                    cmyk ? TJPF_CMYK : TJPF_RGBA, 0) != 0) {
+    const std::string message = tjGetErrorStr2(tj.get());
+    if (tjGetErrorCode(tj.get()) != TJERR_WARNING) return Error("the picture is damaged (" + message + ")");
+    if (message.find("Premature end") != std::string::npos) return Error("the picture is cut short (" + message + ")");
   }
   if (cmyk) {
     // The inks come inverted, as Adobe's programs (and libjpeg-turbo) store them: 255 is no ink.
