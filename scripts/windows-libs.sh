@@ -24,7 +24,7 @@ packages=(
 )
 
 stamp=$prefix/.built
-key=$( (printf '%s\n' "${packages[@]}"; cat scripts/windows-libs.sh cmake/mingw-w64-x86_64.cmake) | sha256sum | cut -d' ' -f1)
+key=$( (printf '%s\n' "${packages[@]}"; cat scripts/windows-libs.sh cmake/mingw-w64-x86_64.cmake cmake/nasm-relative-source.sh) | sha256sum | cut -d' ' -f1)
 if [[ -f $stamp && $(cat "$stamp") == "$key" ]]; then
   echo "Windows libraries: up to date in $prefix"
   exit 0
@@ -104,7 +104,7 @@ cp "$zlib/zlib.h" "$zlib/zconf.h" "$prefix/include/"
 cmake_lib "$(src_of libpng1.6)" libpng -DPNG_SHARED=OFF -DPNG_STATIC=ON -DPNG_TESTS=OFF -DPNG_EXECUTABLES=OFF \
   -DSKIP_INSTALL_PROGRAMS=ON -DSKIP_INSTALL_FILES=ON
 cmake_lib "$(src_of libjpeg-turbo)" libjpeg-turbo -DENABLE_SHARED=OFF -DENABLE_STATIC=ON -DWITH_TURBOJPEG=ON \
-  -DREQUIRE_SIMD=ON -DCMAKE_ASM_NASM_COMPILER=nasm
+  -DREQUIRE_SIMD=ON -DCMAKE_ASM_NASM_COMPILER="$root/cmake/nasm-relative-source.sh"
 cmake_lib "$(src_of libsdl2)" SDL2 -DSDL_SHARED=OFF -DSDL_STATIC=ON -DSDL_TEST=OFF
 # SDL2_mixer: WAVE and MP3 (its bundled dr_mp3) are all the game plays.
 cmake_lib "$(src_of libsdl2-mixer)" SDL2_mixer -DSDL2MIXER_VENDORED=OFF -DSDL2MIXER_SAMPLES=OFF \
