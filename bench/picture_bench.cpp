@@ -18,6 +18,7 @@
 #include <thread>
 #include <vector>
 
+#include "bench_screen.h"
 #include "bench_timing.h"
 #include "bgm.h"
 #include "mosaic.h"
@@ -112,18 +113,8 @@ double dropToStage(const std::string& path) {
 }  // namespace
 
 int main() {
-  setenv("SDL_AUDIODRIVER", "dummy", 0);
-  if (std::getenv("DISPLAY") == nullptr) setenv("SDL_VIDEODRIVER", "dummy", 0);
-  platform::Graphics::Options options;
-  options.windowWidth = 1920;
-  options.windowHeight = 1080;
-  auto graphics = platform::Graphics::Create(options);
-  if (!graphics) {
-    std::fprintf(stderr, "graphics: %s\n", graphics.error().Text().c_str());
-    return 1;
-  }
-  if (auto context = platform::AudioContext::Open()) audioContext = std::move(context).value();
-  platform::SetCurrentWindow(&graphics.value()->window());
+  auto graphics = bench::OpenBenchScreen();
+  if (!graphics) return 1;
 
   constexpr int kW = 4000;
   constexpr int kH = 3000;

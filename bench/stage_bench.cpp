@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "assets.h"
+#include "bench_screen.h"
 #include "bgm.h"
 #include "platform/audio.h"
 #include "platform/graphics.h"
@@ -108,20 +109,9 @@ std::vector<double> playTicks(GameScene& g, int ticks, int& blocksBroken, std::v
 }  // namespace
 
 int main() {
-  setenv("SDL_AUDIODRIVER", "dummy", 0);
-  if (std::getenv("DISPLAY") == nullptr) setenv("SDL_VIDEODRIVER", "dummy", 0);
-
-  platform::Graphics::Options options;
-  options.windowWidth = 1920;
-  options.windowHeight = 1080;
-  auto graphics = platform::Graphics::Create(options);
-  if (!graphics) {
-    std::fprintf(stderr, "graphics: %s\n", graphics.error().Text().c_str());
-    return 1;
-  }
-  if (auto context = platform::AudioContext::Open()) audioContext = std::move(context).value();
-  platform::Graphics& gfx = *graphics.value();
-  platform::SetCurrentWindow(&gfx.window());
+  auto graphics = bench::OpenBenchScreen();
+  if (!graphics) return 1;
+  platform::Graphics& gfx = *graphics;
   platform::Image& screen = gfx.Screen();
 
   std::printf("video driver: %s; software renderer unless TESSARINE_RENDERER says otherwise; medians\n\n",
