@@ -6,7 +6,12 @@
 #include <random>
 #include <system_error>
 
-#ifndef _WIN32
+#include <fcntl.h>
+#include <sys/stat.h>
+
+#ifdef _WIN32
+#include <io.h>
+#else
 #include <unistd.h>
 #endif
 
@@ -46,6 +51,29 @@ bool syncFile(std::FILE* f) {
 #endif
 }
 
+// The path as UTF-8 text, for messages (on Windows `string()` would use the system code page, which
+// cannot spell every user's folder).
+std::string utf8(const fs::path& path) {
+  const std::u8string text = path.u8string();
+  return std::string(text.begin(), text.end());
+}
+
+// Creates `path`, which must not exist yet, and opens it for writing; nullptr with errno set on failure.
+std::FILE* createNew(const fs::path& path) {
+#ifdef _WIN32
+  const int fd = ::_wopen(path.c_str(), _O_WRONLY | _O_CREAT | _O_EXCL | _O_BINARY, _S_IREAD | _S_IWRITE);
+  if (fd < 0) return nullptr;
+  std::FILE* f = ::_fdopen(fd, "wb");
+  if (f == nullptr) ::_close(fd);
+#else
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW, 0644);
+  if (fd < 0) return nullptr;
+  std::FILE* f = ::fdopen(fd, "wb");
+  if (f == nullptr) ::close(fd);
+#endif
+  return f;
+}
+
 // Opens a new file beside `target` under a name no one else uses, exclusively; nullptr when none could
 // be made. Each writer gets its own name, so two writers never share a temporary file.
 std::FILE* openUniqueTemp(const fs::path& target, fs::path& temp) {
@@ -56,8 +84,8 @@ std::FILE* openUniqueTemp(const fs::path& target, fs::path& temp) {
     std::snprintf(suffix, sizeof suffix, ".%016llx.tmp", static_cast<unsigned long long>(random()));
     temp = target;
     temp += suffix;
-    // "x": fails if the name exists, so a name is never shared.
-    if (std::FILE* f = std::fopen(temp.string().c_str(), "wbx")) return f;
+    // Created exclusively: fails if the name exists, so a name is never shared.
+    if (std::FILE* f = createNew(temp)) return f;
     if (errno != EEXIST) return nullptr;
   }
   return nullptr;
@@ -125,21 +153,21 @@ MaybeError SaveSettings(const Settings& settings) {
   if (!folder) return folder.error();
   std::error_code ec;
   fs::create_directories(folder.value(), ec);
-  if (ec) return Error("mkdir " + folder.value().string() + ": " + ec.message());
+  if (ec) return Error("mkdir " + utf8(folder.value()) + ": " + ec.message());
 
   const fs::path target = folder.value() / kSettingsFileName;
   fs::path temp;
   std::FILE* f = openUniqueTemp(target, temp);
-  if (f == nullptr) return Error("open " + target.string() + ".*.tmp: " + std::generic_category().message(errno));
+  if (f == nullptr) return Error("open " + utf8(target) + ".*.tmp: " + std::generic_category().message(errno));
   const std::string text = settings.Text();
   bool ok = std::fwrite(text.data(), 1, text.size(), f) == text.size();
   ok = syncFile(f) && ok;
   ok = std::fclose(f) == 0 && ok;
   if (ok) fs::rename(temp, target, ec);
   if (ok && !ec) return std::nullopt;
-  const std::string why = ok ? ec.message() : "could not write " + temp.string();
+  const std::string why = ok ? ec.message() : "could not write " + utf8(temp);
   fs::remove(temp, ec);
-  return Error("write " + target.string() + ": " + why);
+  return Error("write " + utf8(target) + ": " + why);
 }
 
 }  // namespace tessarine
