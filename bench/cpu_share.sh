@@ -7,9 +7,9 @@
 # GAME (and OTHER_GAME, e.g. an older build to compare with) are release builds of the game. Under a
 # private Xvfb (1920 x 1080) with openbox, LBreakout2 is started at its menu and each game is driven
 # with xdotool to each screen in turn; over SECONDS (default 10) per screen the script reads the CPU
-# time of both processes from /proc/<pid>/stat (user + system) and divides by the wall time. It prints
-# a table with the share of one core, the ratio to LBreakout2's share over the same seconds, and the
-# game's resident memory (current, and peak since its start).
+# time of all threads of both processes (the scheduler's nanosecond count) and divides by the wall
+# time. It prints a table with the share of one core, the ratio to LBreakout2's share over the same
+# seconds, and the game's resident memory (current, and peak since its start).
 #
 # The ball-in-play rows are measured from a fresh start of the stage: the ball is launched and, when
 # it is lost, launched again by a click every half second; the cursor stays still, so the paddle
@@ -72,8 +72,9 @@ LB_PID=$!
 PIDS+=("$LB_PID")
 sleep 3
 
-CLK_TCK=$(getconf CLK_TCK)
-cpu_ticks() { awk '{ print $14 + $15 }' "/proc/$1/stat"; }
+# CPU time of every thread of process $1 in nanoseconds (the scheduler's own count: /proc/PID/stat
+# counts in 10 ms ticks, too coarse for a screen that takes well under 1 % of a core).
+cpu_ns() { cat /proc/"$1"/task/*/schedstat 2>/dev/null | awk '{ s += $1 } END { printf "%.0f\n", s }'; }
 now_s() { date +%s.%N; }
 kib() { awk -v k="$2" '$1 == k":" { print $2 }' "/proc/$1/status"; }
 
@@ -90,17 +91,17 @@ measure() {
     driver_pid=$!
   fi
   local g0 l0 t0 g1 l1 t1
-  g0=$(cpu_ticks "$GAME_PID")
-  l0=$(cpu_ticks "$LB_PID")
+  g0=$(cpu_ns "$GAME_PID")
+  l0=$(cpu_ns "$LB_PID")
   t0=$(now_s)
   sleep "$seconds"
-  g1=$(cpu_ticks "$GAME_PID")
-  l1=$(cpu_ticks "$LB_PID")
+  g1=$(cpu_ns "$GAME_PID")
+  l1=$(cpu_ns "$LB_PID")
   t1=$(now_s)
   [[ -n "$driver_pid" ]] && { kill "$driver_pid" 2>/dev/null || true; wait "$driver_pid" 2>/dev/null || true; }
-  awk -v l="$label" -v g0="$g0" -v g1="$g1" -v l0="$l0" -v l1="$l1" -v t0="$t0" -v t1="$t1" -v hz="$CLK_TCK" \
+  awk -v l="$label" -v g0="$g0" -v g1="$g1" -v l0="$l0" -v l1="$l1" -v t0="$t0" -v t1="$t1" \
     -v rss="$(kib "$GAME_PID" VmRSS)" -v hwm="$(kib "$GAME_PID" VmHWM)" \
-    'BEGIN { w = t1 - t0; printf "%s %.5f %.5f %d %d %.3f %.3f\n", l, (g1 - g0) / hz / w, (l1 - l0) / hz / w, rss, hwm, (g1 - g0) / hz, w }' \
+    'BEGIN { w = t1 - t0; printf "%s %.5f %.5f %d %d %.3f %.3f\n", l, (g1 - g0) / 1e9 / w, (l1 - l0) / 1e9 / w, rss, hwm, (g1 - g0) / 1e9, w }' \
     >>"$RESULTS"
 }
 

@@ -2,6 +2,7 @@
 // video driver.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <functional>
@@ -190,6 +191,107 @@ TEST_F(LoopLogicTest, EachTickSeesTheCursorAndCanEndTheLoop) {
   EXPECT_TRUE(ended);
   EXPECT_DOUBLE_EQ(game.seen[0].cursorX, 12.5);
   EXPECT_DOUBLE_EQ(game.seen[0].cursorY, -3.25);
+}
+
+// A window system on a fake clock: key presses arrive at given times, frames show a change at given
+// ticks, and every sleep and wait only moves the clock.
+class FakePlatform : public LoopPlatform {
+ public:
+  struct Press {
+    std::uint64_t at;
+    Key key;
+  };
+  FakePlatform(RecordingGame& game, std::vector<Press> presses, std::vector<std::size_t> changingTicks,
+               bool canWait)
+      : game_(game), presses_(std::move(presses)), changingTicks_(std::move(changingTicks)), canWait_(canWait) {}
+
+  std::uint64_t NowNs() override { return now_; }
+  Events HandleEvents(InputAccumulator& input) override {
+    Events found = Events::None;
+    while (next_ < presses_.size() && presses_[next_].at <= now_) {
+      input.KeyDown(presses_[next_].key);
+      input.KeyUp(presses_[next_].key);
+      ++next_;
+      found = Events::Some;
+    }
+    return found;
+  }
+  std::string Failure() const override { return {}; }
+  void Cursor(double& x, double& y) override { x = y = 0; }
+  bool DrawFrame() override {
+    const std::size_t tick = game_.seen.size();
+    frames.push_back({tick, now_});
+    return std::find(changingTicks_.begin(), changingTicks_.end(), tick) == changingTicks_.end();
+  }
+  void SleepUntil(std::uint64_t ns) override {
+    ++wakes;
+    now_ = std::max(now_, ns);
+  }
+  bool CanWaitForEvents() override { return canWait_; }
+  bool WaitForEvent(std::uint64_t ns) override {
+    ++wakes;
+    if (next_ < presses_.size() && presses_[next_].at <= ns) {
+      now_ = std::max(now_, presses_[next_].at);
+      return true;
+    }
+    now_ = std::max(now_, ns);
+    return false;
+  }
+
+  struct Frame {
+    std::size_t ticks;  // ticks run before it
+    std::uint64_t at;
+  };
+  std::vector<Frame> frames;
+  int wakes = 0;
+
+ private:
+  RecordingGame& game_;
+  std::vector<Press> presses_;
+  std::vector<std::size_t> changingTicks_;
+  bool canWait_;
+  std::size_t next_ = 0;
+  std::uint64_t now_ = 0;
+};
+
+TEST(PacedLoop, SleepingThroughStillTicksChangesNoTickAndNoFrame) {
+  // Half a minute: presses at odd moments (one in the middle of a still stretch, two close together),
+  // and pictures that change on their own now and then.
+  const std::vector<FakePlatform::Press> presses = {
+      {1'000 * kMs + 5 * kMs, Key::W},    {2'500 * kMs + 12 * kMs, Key::Space}, {2'500 * kMs + 13 * kMs, Key::P},
+      {6'000 * kMs + 16 * kMs, Key::Escape}, {9'000 * kMs + 1, Key::Enter}};
+  const std::vector<std::size_t> changing = {1, 2, 3, 200, 201, 400, 450, 451, 452, 453, 520};
+  constexpr int kTicks = 1800;
+
+  RecordingGame awakeGame;
+  awakeGame.endAfter = kTicks;
+  FakePlatform awake(awakeGame, presses, changing, /*canWait=*/false);
+  ASSERT_EQ(RunPacedLoop(awakeGame, awake, LoopPacing{}, 4), LoopEnd::Finished);
+
+  RecordingGame pacedGame;
+  pacedGame.endAfter = kTicks;
+  FakePlatform paced(pacedGame, presses, changing, /*canWait=*/true);
+  ASSERT_EQ(RunPacedLoop(pacedGame, paced, LoopPacing{}, 4), LoopEnd::Finished);
+
+  // The same ticks with the same input.
+  ASSERT_EQ(pacedGame.seen.size(), awakeGame.seen.size());
+  for (std::size_t i = 0; i < pacedGame.seen.size(); ++i) {
+    EXPECT_EQ(pacedGame.seen[i].justPressed, awakeGame.seen[i].justPressed) << "tick " << i;
+  }
+  // Each tick drew a frame of its own, and a tick that saw a press drew it at the tick's time.
+  ASSERT_EQ(paced.frames.size(), static_cast<std::size_t>(kTicks - 1));  // the last tick ends the loop
+  for (std::size_t i = 0; i < paced.frames.size(); ++i) {
+    const std::size_t tick = i + 1;
+    ASSERT_EQ(paced.frames[i].ticks, tick);
+    const std::uint64_t due = (tick - 1) * kTick;
+    const auto& input = pacedGame.seen[tick - 1];
+    const bool pressed = std::any_of(input.justPressed.begin(), input.justPressed.end(), [](bool b) { return b; });
+    EXPECT_LE(paced.frames[i].at - due, pressed ? kMs : 2 * kTick + kMs) << "tick " << tick;
+  }
+  // A change that a screen starts on its own shows no more than two ticks late.
+  for (std::size_t tick : changing) EXPECT_LE(paced.frames[tick - 1].at - (tick - 1) * kTick, 2 * kTick) << tick;
+  // And the point of it all: far fewer wakes (each change or press keeps the loop awake for a while).
+  EXPECT_LT(paced.wakes, awake.wakes * 6 / 10) << "paced " << paced.wakes << ", awake " << awake.wakes;
 }
 
 TEST(WindowToLogicalPoint, MapsThroughTheUniformScaleAndMargins) {

@@ -6,6 +6,7 @@
 #include <SDL_mixer.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdio>
 #include <set>
@@ -92,6 +93,17 @@ class QuietAlsa {
 };
 #endif
 
+// The event that says the music has played to its end. The game restarts its music from a tick; the
+// event wakes the loop at once, which may be sleeping through a few ticks while the screen is still.
+std::atomic<Uint32> gMusicEndedEvent{0};
+void onMusicEnded() {
+  const Uint32 type = gMusicEndedEvent.load();
+  if (type == 0) return;
+  SDL_Event event{};
+  event.type = type;
+  SDL_PushEvent(&event);
+}
+
 // Initialises SDL audio (on `forcedDriver` when given, else as the environment says) and opens the mixer.
 MaybeError openOutput(const char* forcedDriver) {
   if (forcedDriver != nullptr) SDL_SetHintWithPriority(SDL_HINT_AUDIODRIVER, forcedDriver, SDL_HINT_OVERRIDE);
@@ -105,6 +117,11 @@ MaybeError openOutput(const char* forcedDriver) {
     SDL_QuitSubSystem(SDL_INIT_AUDIO);
     return error;
   }
+  if (gMusicEndedEvent.load() == 0) {
+    const Uint32 type = SDL_RegisterEvents(1);
+    if (type != static_cast<Uint32>(-1)) gMusicEndedEvent.store(type);
+  }
+  Mix_HookMusicFinished(&onMusicEnded);
   return std::nullopt;
 }
 

@@ -3,6 +3,8 @@
 #include <SDL.h>
 
 #include <optional>
+#include <string>
+#include <string_view>
 
 #include "platform/gamepad.h"
 #include "platform/input.h"
@@ -191,55 +193,102 @@ struct WindowInstallation {
   WindowInstallation& operator=(const WindowInstallation&) = delete;
 };
 
-}  // namespace
+// Video drivers whose event wait sleeps until input arrives; the others poll, which costs more than
+// waking every tick.
+bool waitsForEvents(const char* driver) {
+  if (driver == nullptr) return false;
+  const std::string_view name(driver);
+  return name == "x11" || name == "wayland" || name == "windows" || name == "cocoa";
+}
 
-MaybeError RunLoop(LoopGame& game, Graphics& graphics) {
-  WindowInstallation installed(graphics.window());
-  SDL_Window* window = graphics.impl().window.get();
-  TickScheduler scheduler(kTicksPerSecond, kMaxTicksPerFrame);
-  InputAccumulator input;
-  Gamepads pads;
-  scheduler.Start(nowNs());
+// The loop's window system: SDL's events, clock and window.
+class SdlLoopPlatform final : public LoopPlatform {
+ public:
+  SdlLoopPlatform(LoopGame& game, Graphics& graphics)
+      : game_(game),
+        graphics_(graphics),
+        window_(graphics.impl().window.get()),
+        waitable_(waitsForEvents(SDL_GetCurrentVideoDriver())) {}
 
-  for (;;) {
+  std::uint64_t NowNs() override { return nowNs(); }
+
+  Events HandleEvents(InputAccumulator& input) override {
+    Events found = Events::None;
     SDL_Event event;
     while (SDL_PollEvent(&event) != 0) {
-      switch (handleEvent(event, input, graphics, pads)) {
+      found = Events::Some;
+      switch (handleEvent(event, input, graphics_, pads_)) {
         case EventOutcome::End:
-          return std::nullopt;
+          return Events::End;
         case EventOutcome::DeviceLost:
-          return Error("graphics: the render device was lost");
+          failure_ = "graphics: the render device was lost";
+          return Events::Failed;
         case EventOutcome::Continue:
           break;
       }
     }
+    return found;
+  }
 
+  std::string Failure() const override { return failure_; }
+
+  void Cursor(double& x, double& y) override {
     // Raw window positions: no logical size is set on the renderer, so nothing maps them twice.
     int mouseX = 0;
     int mouseY = 0;
-    cursorInWindow(window, mouseX, mouseY);
-    double cursorX = 0;
-    double cursorY = 0;
-    graphics.WindowToLogical(mouseX, mouseY, cursorX, cursorY);
-    if (RunDueTicks(game, scheduler, input, nowNs(), cursorX, cursorY)) return std::nullopt;
+    cursorInWindow(window_, mouseX, mouseY);
+    graphics_.WindowToLogical(mouseX, mouseY, x, y);
+  }
 
+  bool DrawFrame() override {
+    // A minimised window shows nothing: ticks go on, drawing waits.
+    if ((SDL_GetWindowFlags(window_) & SDL_WINDOW_MINIMIZED) != 0) return false;
     int outsideW = 0;
     int outsideH = 0;
-    SDL_GetWindowSize(window, &outsideW, &outsideH);
-    // A minimised window shows nothing: ticks go on, drawing waits.
-    if ((SDL_GetWindowFlags(window) & SDL_WINDOW_MINIMIZED) == 0) {
-      game.Layout(outsideW, outsideH);  // the logical screen keeps its size; only the scale follows the window
-      graphics.BeginFrame();
-      game.Draw(graphics.Screen());
-      graphics.Present();
-    }
-
-    // Our own frame cap: vsync does not throttle every driver (dummy, offscreen, some X servers). Sleep
-    // to just past the next tick so that each frame runs one.
-    const std::uint64_t now = nowNs();
-    const std::uint64_t next = scheduler.NextTickNs();
-    if (next > now) SDL_Delay(static_cast<Uint32>((next - now + 999'999) / 1'000'000));
+    SDL_GetWindowSize(window_, &outsideW, &outsideH);
+    game_.Layout(outsideW, outsideH);  // the logical screen keeps its size; only the scale follows the window
+    graphics_.BeginFrame();
+    game_.Draw(graphics_.Screen());
+    graphics_.Present();
+    return !graphics_.LastPresent().presented;
   }
+
+  void SleepUntil(std::uint64_t ns) override {
+    const std::uint64_t now = nowNs();
+    if (ns > now) SDL_Delay(static_cast<Uint32>((ns - now + 999'999) / 1'000'000));
+  }
+
+  // Only while the cursor is over the window (outside it, the paddle follows a cursor whose moves
+  // bring no event) and no gamepad is attached (SDL polls those, and waiting would poll every
+  // millisecond).
+  bool CanWaitForEvents() override {
+    return waitable_ && SDL_GetMouseFocus() == window_ && SDL_NumJoysticks() == 0;
+  }
+
+  bool WaitForEvent(std::uint64_t ns) override {
+    const std::uint64_t now = nowNs();
+    if (ns <= now) return false;
+    // SDL counts whole milliseconds and may end a wait up to one early: one more keeps the wake past `ns`.
+    const auto ms = static_cast<int>((ns - now + 999'999) / 1'000'000 + 1);
+    return SDL_WaitEventTimeout(nullptr, ms) == 1;
+  }
+
+ private:
+  LoopGame& game_;
+  Graphics& graphics_;
+  SDL_Window* window_;
+  const bool waitable_;
+  Gamepads pads_;
+  std::string failure_;
+};
+
+}  // namespace
+
+MaybeError RunLoop(LoopGame& game, Graphics& graphics) {
+  WindowInstallation installed(graphics.window());
+  SdlLoopPlatform platform(game, graphics);
+  if (RunPacedLoop(game, platform, LoopPacing{}, kMaxTicksPerFrame) == LoopEnd::Failed) return Error(platform.Failure());
+  return std::nullopt;
 }
 
 void PostKeyEvent(Key key, bool down) {

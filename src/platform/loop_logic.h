@@ -203,4 +203,101 @@ inline bool RunDueTicks(LoopGame& game, TickScheduler& scheduler, InputAccumulat
   return false;
 }
 
+// What the loop asks of the window system, so that its pacing runs on a fake clock in tests.
+class LoopPlatform {
+ public:
+  virtual ~LoopPlatform() = default;
+  // A monotonic clock in nanoseconds.
+  virtual std::uint64_t NowNs() = 0;
+  // What reading the queued events found.
+  enum class Events { None, Some, End, Failed };
+  // Feeds every queued event to `input`. End: the window was closed; Failed: the platform broke
+  // (its error in Failure()).
+  virtual Events HandleEvents(InputAccumulator& input) = 0;
+  virtual std::string Failure() const = 0;
+  // The cursor on the logical screen now.
+  virtual void Cursor(double& x, double& y) = 0;
+  // Draws and shows one frame. True when the window shows what it showed before: nothing changed, or
+  // nothing was drawn at all (a minimised window is not still: it may be restored at any moment).
+  virtual bool DrawFrame() = 0;
+  // Sleeps until `ns`.
+  virtual void SleepUntil(std::uint64_t ns) = 0;
+  // Whether the loop may sleep through several ticks now: only where any input wakes it at once.
+  virtual bool CanWaitForEvents() = 0;
+  // Sleeps until an event is queued (true; the event stays queued) or until `ns` (false).
+  virtual bool WaitForEvent(std::uint64_t ns) = 0;
+};
+
+// How the loop paces itself while the window shows a still picture. After `stillFramesBeforeIdle`
+// frames in a row that changed nothing, it wakes every `ticksPerIdleWake` ticks instead of every tick,
+// and at once for any event. Each tick still runs at its time or earlier and draws a frame of its own;
+// a tick that fell due while the loop slept runs, with the input as it stood then, before any event
+// that woke the loop is read. So input in tick N still shows in the frame after tick N, and only a
+// change that a screen starts on its own shows up to ticksPerIdleWake - 1 ticks late.
+struct LoopPacing {
+  int stillFramesBeforeIdle = 30;
+  int ticksPerIdleWake = 3;  // below TickScheduler's cap, which a late wake must not reach
+};
+
+// Why the loop ended.
+enum class LoopEnd { Finished, Failed };
+
+// The loop: events, the ticks that are due, a frame, then sleep until the next tick (or longer, see
+// LoopPacing). Returns when an Update asks to end, the window closes, or the platform fails.
+inline LoopEnd RunPacedLoop(LoopGame& game, LoopPlatform& platform, const LoopPacing& pacing, int maxTicksPerFrame) {
+  TickScheduler scheduler(kTicksPerSecond, maxTicksPerFrame);
+  InputAccumulator input;
+  double cursorX = 0;
+  double cursorY = 0;
+  int stillFrames = 0;
+  scheduler.Start(platform.NowNs());
+
+  // Runs, each followed by its own frame, the ticks due at `ns` with the input gathered so far.
+  const auto ticksWithFrames = [&](std::uint64_t ns) {
+    const int ticks = scheduler.TakeDueTicks(ns);
+    for (int i = 0; i < ticks; ++i) {
+      SetCurrentInput(input.TakeTick(cursorX, cursorY));
+      if (game.Update()) return true;
+      stillFrames = platform.DrawFrame() ? stillFrames + 1 : 0;
+    }
+    return false;
+  };
+
+  for (;;) {
+    switch (platform.HandleEvents(input)) {
+      case LoopPlatform::Events::End:
+        return LoopEnd::Finished;
+      case LoopPlatform::Events::Failed:
+        return LoopEnd::Failed;
+      case LoopPlatform::Events::Some:
+        stillFrames = 0;
+        break;
+      case LoopPlatform::Events::None:
+        break;
+    }
+    platform.Cursor(cursorX, cursorY);
+    if (RunDueTicks(game, scheduler, input, platform.NowNs(), cursorX, cursorY)) return LoopEnd::Finished;
+    stillFrames = platform.DrawFrame() ? stillFrames + 1 : 0;
+
+    if (stillFrames >= pacing.stillFramesBeforeIdle && pacing.ticksPerIdleWake > 1 && platform.CanWaitForEvents()) {
+      const std::uint64_t wake =
+          scheduler.NextTickNs() + static_cast<std::uint64_t>(pacing.ticksPerIdleWake - 1) * scheduler.TickNs();
+      const bool stirred = platform.WaitForEvent(wake);
+      const std::uint64_t now = platform.NowNs();
+      if (stirred) {
+        // Everything due before the event, then the event in the next tick, as if awake all along.
+        if (ticksWithFrames(now)) return LoopEnd::Finished;
+        stillFrames = 0;
+      } else if (now >= scheduler.TickNs()) {
+        // All but the latest tick; that one runs below after the events that came meanwhile.
+        if (ticksWithFrames(now - scheduler.TickNs())) return LoopEnd::Finished;
+      }
+    }
+
+    // Our own frame cap: vsync does not throttle every driver (dummy, offscreen, some X servers). Sleep
+    // to the next tick so that each frame runs one.
+    if (scheduler.NextTickNs() > platform.NowNs()) platform.SleepUntil(scheduler.NextTickNs());
+  }
+}
+
 }  // namespace tessarine::platform
