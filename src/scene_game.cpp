@@ -260,29 +260,14 @@ void GameScene::eraseBlockCell(std::int64_t column, std::int64_t row) {
   const int size = static_cast<int>(kBlockSize);
   const platform::Rect cell{left, top, left + size, top + size};
   fgImage.SubImage(cell).Clear();
-  if (!composed_.IsEmpty()) {
-    // The cell of the composition is now the background alone, as on a cleared screen.
-    platform::Image part = composed_.SubImage(cell);
-    part.Clear();
-    part.DrawImage(bgImage.SubImage(cell));
-  }
-}
-
-void GameScene::drawComposedLayers(platform::Image& screen) {
-  if (composed_.IsEmpty()) {
-    composed_ = platform::Image::Blank(static_cast<int>(kScreenWidth), static_cast<int>(kScreenHeight));
-    drawAt(composed_, bgImage, 0, 0);
-    drawAt(composed_, fgImage, 0, 0);
-  }
-  platform::DrawOptions copy;
-  copy.blend = platform::Blend::Copy;
-  screen.DrawImage(composed_, copy);
 }
 
 void GameScene::Draw(platform::Image& screen) {
-  // Background, inset, foreground: the two pictures come pre-composed, and only the inset's square is
-  // layered anew while it runs. The screen arrives cleared, as the composition assumes.
-  drawComposedLayers(screen);
+  // Background, inset, foreground. The window redraws only where the drawing changed, so the two
+  // full-screen pictures cost nothing in a frame that leaves them alone; only the inset's square is
+  // layered anew while it runs.
+  drawAt(screen, bgImage, 0, 0);
+  drawAt(screen, fgImage, 0, 0);
   if (animeSprite && animePlaying) {
     const platform::Rect inset{
         static_cast<int>(std::clamp<std::int64_t>(animeSprite->x, 0, kScreenWidth)),

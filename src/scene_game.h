@@ -126,14 +126,6 @@ class GameScene : public Scene {
   // A stage made from the player's own picture: its clear shows that picture and records nothing.
   bool isPictureStage = false;
 
- private:
-  // Draws the background and the foreground as one layer (see composed_).
-  void drawComposedLayers(platform::Image& screen);
-
-  // bgImage with fgImage drawn over it, exactly as they land on the cleared screen, so that a frame
-  // copies one full-screen layer instead of blending two (the costly part of a frame without a GPU).
-  // Made at the first draw; eraseBlockCell keeps it in step with fgImage, cell by cell.
-  platform::Image composed_;
 };
 
 // The stage-play screen of stage `code` ("01" .. "06"), or an error screen naming the picture that failed.
