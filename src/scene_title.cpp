@@ -6,6 +6,7 @@
 #include "appdata.h"
 #include "assets.h"
 #include "bgm.h"
+#include "platform/graphics.h"
 #include "platform/input.h"
 #include "platform/window.h"
 #include "scene_album.h"
@@ -154,24 +155,16 @@ std::unique_ptr<Scene> TitleScene::Update() {
 
   // A file dropped onto the title becomes a stage of its own.
   if (!in.droppedFile.empty()) {
-    StopBGM();
-    PlaySelectSound();
-    return NewPreparePictureScene(in.droppedFile);
+    return leaveFor([&] { return NewPreparePictureScene(in.droppedFile); });
   }
 
   if (in.leftJustPressed) {
     for (std::size_t i = 0; i < kStageCount; ++i) {
       if (!menu[i].Contains(cx, cy)) continue;
       if (i == kLastStage && !isClearAll()) break;  // the sixth stage is still locked
-      StopBGM();
-      PlaySelectSound();
-      return NewGameScene(StageCode(static_cast<std::int64_t>(i) + 1));
+      return leaveFor([&] { return NewGameScene(StageCode(static_cast<std::int64_t>(i) + 1)); });
     }
-    if (albumIconImage.Contains(cx, cy)) {
-      StopBGM();
-      PlaySelectSound();
-      return NewAlbumScene();
-    }
+    if (albumIconImage.Contains(cx, cy)) return leaveFor(NewAlbumScene);
     if (windowSizeImage.Contains(cx, cy)) toggleFullscreen();
   }
   if (auto next = updateMenuFocus()) return next;
@@ -206,17 +199,24 @@ std::unique_ptr<Scene> TitleScene::updateMenuFocus() {
   const auto focused = focus.Focused();
   if (!command.press || !focused) return nullptr;
   if (*focused < kStageCount) {
-    StopBGM();
-    PlaySelectSound();
-    return NewGameScene(StageCode(static_cast<std::int64_t>(*focused) + 1));
+    return leaveFor([&] { return NewGameScene(StageCode(static_cast<std::int64_t>(*focused) + 1)); });
   }
-  if (*focused == kAlbumTarget) {
-    StopBGM();
-    PlaySelectSound();
-    return NewAlbumScene();
-  }
+  if (*focused == kAlbumTarget) return leaveFor(NewAlbumScene);
   if (*focused == kWindowSizeTarget) toggleFullscreen();
   return nullptr;
+}
+
+std::unique_ptr<Scene> TitleScene::leaveFor(const std::function<std::unique_ptr<Scene>()>& next) {
+  StopBGM();
+  PlaySelectSound();
+  bgImage = platform::Image();
+  titleImage = Sprite();
+  menu.fill(Sprite());
+  albumIconImage = Sprite();
+  windowSizeImage = Sprite();
+  pictureHintImage = platform::Image();
+  platform::ReleaseLastFrame();
+  return next();
 }
 
 void TitleScene::Draw(platform::Image& screen) {

@@ -93,7 +93,10 @@ TEST_F(MenuFocusTest, TheFocusedTitleButtonShowsItsHoverFrameAndEnterPressesItAs
   Tick(*again, Press(Key::Down));
   ASSERT_EQ(again->focus.Focused(), std::optional<std::size_t>(6));
   EXPECT_TRUE(dynamic_cast<AlbumScene*>(Tick(*again, Press(Key::PadA)).get()));
-  // Enter on the window-size button switches fullscreen and the title stays.
+  // Enter on the window-size button switches fullscreen and the title stays. (A title that has
+  // opened another screen is done with: a fresh one, focused as the last was.)
+  again = Build<TitleScene>(NewTitleScene());
+  for (int i = 0; i < 3; ++i) Tick(*again, Press(Key::Down));
   Tick(*again, Press(Key::Right));
   Tick(*again, Press(Key::Right));
   Tick(*again, Press(Key::Right));

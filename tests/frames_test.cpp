@@ -344,5 +344,45 @@ TEST(StillScreen, PresentsNothingOnceSettledAndAtOnceWhenTheCursorMeetsAButton) 
   EXPECT_TRUE(g.LastPresent().wholeWindow);
 }
 
+// ---------------------------------------------------------------------------------------------------
+// Memory: a screen's pictures make way for the next screen's.
+
+TEST(LeavingTheTitle, ItsPicturesAreGoneBeforeTheNextScreenIsBuilt) {
+  for (const bool byFocus : {false, true}) {
+    SCOPED_TRACE(byFocus ? "Enter on the focused button" : "a click on the button");
+    auto game = RealGame();
+    auto* title = dynamic_cast<TitleScene*>(game->scene.get());
+    ASSERT_NE(title, nullptr);
+    platform::SetCurrentInput(test::Idle(5, 5));
+    for (int frame = 0; frame < 60; ++frame) {
+      game->scene->Update();
+      ShowFrame(*game);  // the last frame drew every picture of the title
+    }
+    const Sprite& button = title->menu[0];
+    const double x = static_cast<double>(button.x + button.imageWidth / 2);
+    const double y = static_cast<double>(button.y + 20);
+    std::unique_ptr<Scene> next;
+    if (byFocus) {
+      platform::SetCurrentInput(test::WithPressed(test::Idle(5, 5), {platform::Key::Down}));
+      ASSERT_EQ(game->scene->Update(), nullptr);
+      platform::SetCurrentInput(test::WithPressed(test::Idle(5, 5), {platform::Key::Enter}));
+      next = game->scene->Update();
+    } else {
+      platform::SetCurrentInput(test::Click(x, y));
+      next = game->scene->Update();
+    }
+    ASSERT_NE(dynamic_cast<GameScene*>(next.get()), nullptr);
+    // The title still exists here, as it did while the stage was being built.
+    const std::size_t atHandOver = platform::LiveImageBytes();
+    game->scene = std::move(next);
+    platform::SetCurrentInput(test::Idle(x, y));
+    game->scene->Update();
+    ShowFrame(*game);
+    EXPECT_EQ(atHandOver, platform::LiveImageBytes()) << "nothing of the title was left to free";
+    std::string where;
+    EXPECT_EQ(PixelsUnlikeAFullRedraw(where), 0) << "the stage's first frame: " << where;
+  }
+}
+
 }  // namespace
 }  // namespace tessarine

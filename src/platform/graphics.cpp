@@ -176,6 +176,7 @@ class ScreenFrames final : public ScreenRecorder {
   bool begun = false;                 // a frame was begun since the last Present
   bool drawnAlready = false;          // this frame went straight onto the screen
   bool previousValid = false;         // the screen holds exactly `previous`
+  bool released = false;              // `previous` was let go; the screen still holds its drawing
   bool invalid = true;                // the window must be redrawn whole
   std::uint64_t screenStamp = 0;      // the screen's stamp after the last Present
   int outputW = -1;                   // the window's size in pixels at the last Present
@@ -324,6 +325,17 @@ void Graphics::BeginFrame() {
 
 void Graphics::Invalidate() { impl_->frames->invalid = true; }
 
+void Graphics::ReleaseLastFrame() {
+  ScreenFrames& f = *impl_->frames;
+  f.previous.clear();
+  f.previousValid = false;
+  f.released = true;
+}
+
+void ReleaseLastFrame() {
+  if (Graphics* g = Graphics::Current()) g->ReleaseLastFrame();
+}
+
 const Graphics::PresentReport& Graphics::LastPresent() const { return impl_->frames->report; }
 
 void Graphics::Present() {
@@ -349,6 +361,8 @@ void Graphics::Present() {
   std::vector<Rect> boxes;
   if (f.drawnAlready) {
     f.report.composedArea = area(kWholeScreen);
+  } else if (!begun && f.released) {
+    // Nothing to draw the last frame again with; the screen still shows it.
   } else if (f.invalid || !f.previousValid || store.stamp != f.screenStamp) {
     boxes.push_back(kWholeScreen);
   } else if (begun) {
@@ -416,8 +430,9 @@ void Graphics::Present() {
   if (begun) {
     f.previous.swap(f.next);
     f.next.clear();
+    f.released = false;
   }
-  f.previousValid = !f.drawnAlready;
+  f.previousValid = !f.drawnAlready && !f.released;
   f.drawnAlready = false;
   f.invalid = false;
   f.screenStamp = store.stamp;

@@ -21,6 +21,11 @@ inline constexpr int kScreenHeight = 1080;
 // the user (through SDL_VIDEODRIVER; empty when not set): the game would then run unseen.
 bool IsUnseenVideoDriver(std::string_view driver, std::string_view requested);
 
+// The open window's ReleaseLastFrame, for a screen about to make way for another: once it has dropped
+// its own pictures, nothing holds them, and the next screen's pictures are made in their place
+// instead of beside them. Does nothing without a window.
+void ReleaseLastFrame();
+
 // Owns SDL's video subsystem, the game window and its renderer. Exactly one exists at a time; images
 // (image.h) are made on it and must not outlive it.
 class Graphics {
@@ -57,6 +62,9 @@ class Graphics {
   // The next Present draws and shows the whole window (after an exposure, a resize, lost render
   // targets: whenever the window may no longer hold the last frame).
   void Invalidate();
+  // Lets go of the pictures that the last frame drew, which are otherwise kept until the next frame
+  // replaces it (to redraw the window without one). The next frame composes the whole screen.
+  void ReleaseLastFrame();
 
   // What the last Present did, for tests and benchmarks.
   struct PresentReport {

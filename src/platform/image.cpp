@@ -15,6 +15,8 @@ namespace {
 
 // The source of stamps and store ids; 0 is never handed out.
 std::uint64_t gLastStamp = 0;
+// Pixel bytes held by the stores alive now.
+std::size_t gLiveBytes = 0;
 ScreenRecorder* gRecorder = nullptr;
 
 // The most writes a store remembers; older ones count as a change of the whole store.
@@ -23,6 +25,8 @@ constexpr std::size_t kWriteLogLength = 32;
 }  // namespace
 
 ScreenRecorder* ActiveRecorder() { return gRecorder; }
+
+std::size_t LiveImageBytes() { return gLiveBytes; }
 
 void SetActiveRecorder(ScreenRecorder* recorder) { gRecorder = recorder; }
 
@@ -33,9 +37,11 @@ Surface::Surface(std::weak_ptr<RendererHandle> owner, SDL_Texture* texture, int 
   id = ++gLastStamp;
   stamp = id;
   loggedAfter = id;
+  gLiveBytes += static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 4;
 }
 
 Surface::~Surface() {
+  gLiveBytes -= static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 4;
   if (auto handle = owner.lock(); handle && handle->renderer != nullptr) SDL_DestroyTexture(texture);
 }
 

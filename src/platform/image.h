@@ -2,6 +2,7 @@
 // that share pixels. Made only while a Graphics (graphics.h) exists.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -90,5 +91,8 @@ class Image {
   std::shared_ptr<detail::Surface> surface_;
   Rect rect_;
 };
+
+// The pixel bytes that all images alive now hold between them. For tests and benchmarks.
+std::size_t LiveImageBytes();
 
 }  // namespace tessarine::platform
