@@ -1,5 +1,8 @@
 #include "scene_error.h"
 
+#include <algorithm>
+#include <cmath>
+
 #include "platform/text.h"
 
 namespace tessarine {
@@ -24,7 +27,12 @@ void ErrorScene::Draw(platform::Image& screen) {
   const std::int64_t w = screen.Width();
   const std::int64_t h = screen.Height();
   if (!cachedText || cachedW != w || cachedH != h) {
-    cachedText = platform::Image::Blank(static_cast<int>(w), static_cast<int>(h));
+    // Only what lands on the screen once magnified: a screen-sized text drawn 3x would take a scratch
+    // picture of nine screens (75 MB) to draw.
+    const auto visible = [](std::int64_t screenSize, double offset) {
+      return static_cast<int>(std::max(0.0, std::ceil((static_cast<double>(screenSize) - offset) / kTextScale)));
+    };
+    cachedText = platform::Image::Blank(visible(w, kTextLeft), visible(h, kTextTop));
     cachedW = w;
     cachedH = h;
     platform::DebugPrintAt(*cachedText, "\n Error: " + message, 0, 0);

@@ -19,7 +19,7 @@ class ErrorScene : public Scene {
   std::unique_ptr<Scene> Update() override;
 
   std::string message;                        // the failure message; never changes
-  std::optional<platform::Image> cachedText;  // the printed text, screen-sized; made at the first draw
+  std::optional<platform::Image> cachedText;  // the printed text, as much as shows; made at the first draw
   std::int64_t cachedW = 0;                   // screen width cachedText was made for
   std::int64_t cachedH = 0;                   // screen height cachedText was made for
 };
