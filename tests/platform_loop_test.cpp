@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <functional>
 #include <limits>
+#include <string>
 #include <vector>
 
 #include "platform/graphics.h"
@@ -230,14 +231,15 @@ class FakePlatform : public LoopPlatform {
   bool CanWaitForEvents() override { return canWait_; }
   bool WaitForEvent(std::uint64_t ns) override {
     ++wakes;
-    if (next_ < presses_.size() && presses_[next_].at <= ns) {
+    if (next_ < presses_.size() && presses_[next_].at <= ns + waitOvershoot) {
       now_ = std::max(now_, presses_[next_].at);
       return true;
     }
-    now_ = std::max(now_, ns);
+    now_ = std::max(now_, ns + waitOvershoot);
     return false;
   }
 
+  std::uint64_t waitOvershoot = 0;  // how late a wait that no event cut short ends
   struct Frame {
     std::size_t ticks;  // ticks run before it
     std::uint64_t at;
@@ -266,32 +268,39 @@ TEST(PacedLoop, SleepingThroughStillTicksChangesNoTickAndNoFrame) {
   RecordingGame awakeGame;
   awakeGame.endAfter = kTicks;
   FakePlatform awake(awakeGame, presses, changing, /*canWait=*/false);
-  ASSERT_EQ(RunPacedLoop(awakeGame, awake, LoopPacing{}, 4), LoopEnd::Finished);
+  const LoopPacing pacing;
+  ASSERT_EQ(RunPacedLoop(awakeGame, awake, pacing, 4), LoopEnd::Finished);
 
-  RecordingGame pacedGame;
-  pacedGame.endAfter = kTicks;
-  FakePlatform paced(pacedGame, presses, changing, /*canWait=*/true);
-  ASSERT_EQ(RunPacedLoop(pacedGame, paced, LoopPacing{}, 4), LoopEnd::Finished);
+  // Waits end on time, a little late, or nearly a tick late.
+  for (const std::uint64_t overshoot : {std::uint64_t{0}, 4 * kMs, kTick - kMs}) {
+    SCOPED_TRACE("waits end " + std::to_string(overshoot / kMs) + " ms late");
+    const std::uint64_t mostLate = static_cast<std::uint64_t>(pacing.ticksPerIdleWake - 1) * kTick + overshoot;
+    RecordingGame pacedGame;
+    pacedGame.endAfter = kTicks;
+    FakePlatform paced(pacedGame, presses, changing, /*canWait=*/true);
+    paced.waitOvershoot = overshoot;
+    ASSERT_EQ(RunPacedLoop(pacedGame, paced, pacing, 4), LoopEnd::Finished);
 
-  // The same ticks with the same input.
-  ASSERT_EQ(pacedGame.seen.size(), awakeGame.seen.size());
-  for (std::size_t i = 0; i < pacedGame.seen.size(); ++i) {
-    EXPECT_EQ(pacedGame.seen[i].justPressed, awakeGame.seen[i].justPressed) << "tick " << i;
+    // The same ticks with the same input.
+    ASSERT_EQ(pacedGame.seen.size(), awakeGame.seen.size());
+    for (std::size_t i = 0; i < pacedGame.seen.size(); ++i) {
+      EXPECT_EQ(pacedGame.seen[i].justPressed, awakeGame.seen[i].justPressed) << "tick " << i;
+    }
+    // Each tick drew a frame of its own, and a tick that saw a press drew it at the tick's time.
+    ASSERT_EQ(paced.frames.size(), static_cast<std::size_t>(kTicks - 1));  // the last tick ends the loop
+    for (std::size_t i = 0; i < paced.frames.size(); ++i) {
+      const std::size_t tick = i + 1;
+      ASSERT_EQ(paced.frames[i].ticks, tick);
+      const std::uint64_t due = (tick - 1) * kTick;
+      const auto& input = pacedGame.seen[tick - 1];
+      const bool pressed = std::any_of(input.justPressed.begin(), input.justPressed.end(), [](bool b) { return b; });
+      EXPECT_LE(paced.frames[i].at - due, pressed ? kMs : mostLate) << "tick " << tick;
+    }
+    // A change that a screen starts on its own shows no more than a wake's worth of ticks late.
+    for (std::size_t tick : changing) EXPECT_LE(paced.frames[tick - 1].at - (tick - 1) * kTick, mostLate) << tick;
+    // And the point of it all: far fewer wakes (each change or press keeps the loop awake for a while).
+    EXPECT_LT(paced.wakes, awake.wakes / 2) << "paced " << paced.wakes << ", awake " << awake.wakes;
   }
-  // Each tick drew a frame of its own, and a tick that saw a press drew it at the tick's time.
-  ASSERT_EQ(paced.frames.size(), static_cast<std::size_t>(kTicks - 1));  // the last tick ends the loop
-  for (std::size_t i = 0; i < paced.frames.size(); ++i) {
-    const std::size_t tick = i + 1;
-    ASSERT_EQ(paced.frames[i].ticks, tick);
-    const std::uint64_t due = (tick - 1) * kTick;
-    const auto& input = pacedGame.seen[tick - 1];
-    const bool pressed = std::any_of(input.justPressed.begin(), input.justPressed.end(), [](bool b) { return b; });
-    EXPECT_LE(paced.frames[i].at - due, pressed ? kMs : 2 * kTick + kMs) << "tick " << tick;
-  }
-  // A change that a screen starts on its own shows no more than two ticks late.
-  for (std::size_t tick : changing) EXPECT_LE(paced.frames[tick - 1].at - (tick - 1) * kTick, 2 * kTick) << tick;
-  // And the point of it all: far fewer wakes (each change or press keeps the loop awake for a while).
-  EXPECT_LT(paced.wakes, awake.wakes * 6 / 10) << "paced " << paced.wakes << ", awake " << awake.wakes;
 }
 
 TEST(WindowToLogicalPoint, MapsThroughTheUniformScaleAndMargins) {

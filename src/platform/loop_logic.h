@@ -28,14 +28,16 @@ class TickScheduler {
   }
 
   // How many ticks this frame runs at `nowNs` (0 ... maxTicksPerFrame), and marks them as run.
-  int TakeDueTicks(std::uint64_t nowNs) {
+  int TakeDueTicks(std::uint64_t nowNs) { return TakeDueTicks(nowNs, maxTicksPerFrame_); }
+  // The same with a cap of its own, for a frame that slept through ticks on purpose.
+  int TakeDueTicks(std::uint64_t nowNs, int maxTicks) {
     if (!started_) Start(nowNs);
     if (nowNs < nextTickNs_) return 0;
     const std::uint64_t due = (nowNs - nextTickNs_) / tickNs_ + 1;
-    if (due > static_cast<std::uint64_t>(maxTicksPerFrame_)) {
+    if (due > static_cast<std::uint64_t>(maxTicks)) {
       // A stall: run the cap now and start counting afresh from here.
       nextTickNs_ = nowNs + tickNs_;
-      return maxTicksPerFrame_;
+      return maxTicks;
     }
     nextTickNs_ += due * tickNs_;
     return static_cast<int>(due);
@@ -236,7 +238,7 @@ class LoopPlatform {
 // change that a screen starts on its own shows up to ticksPerIdleWake - 1 ticks late.
 struct LoopPacing {
   int stillFramesBeforeIdle = 30;
-  int ticksPerIdleWake = 3;  // below TickScheduler's cap, which a late wake must not reach
+  int ticksPerIdleWake = 6;
 };
 
 // Why the loop ended.
@@ -252,9 +254,10 @@ inline LoopEnd RunPacedLoop(LoopGame& game, LoopPlatform& platform, const LoopPa
   int stillFrames = 0;
   scheduler.Start(platform.NowNs());
 
-  // Runs, each followed by its own frame, the ticks due at `ns` with the input gathered so far.
+  // Runs, each followed by its own frame, the ticks due at `ns` with the input gathered so far. A wake
+  // a little late must not count as a stall: the cap leaves room for the ticks slept through.
   const auto ticksWithFrames = [&](std::uint64_t ns) {
-    const int ticks = scheduler.TakeDueTicks(ns);
+    const int ticks = scheduler.TakeDueTicks(ns, std::max(maxTicksPerFrame, pacing.ticksPerIdleWake + 1));
     for (int i = 0; i < ticks; ++i) {
       SetCurrentInput(input.TakeTick(cursorX, cursorY));
       if (game.Update()) return true;
