@@ -202,8 +202,7 @@ class FakePlatform : public LoopPlatform {
     std::uint64_t at;
     Key key;
   };
-  FakePlatform(RecordingGame& game, std::vector<Press> presses, std::vector<std::size_t> changingTicks,
-               bool canWait)
+  FakePlatform(RecordingGame& game, std::vector<Press> presses, std::vector<std::size_t> changingTicks, bool canWait)
       : game_(game), presses_(std::move(presses)), changingTicks_(std::move(changingTicks)), canWait_(canWait) {}
 
   std::uint64_t NowNs() override { return now_; }
@@ -259,9 +258,11 @@ class FakePlatform : public LoopPlatform {
 TEST(PacedLoop, SleepingThroughStillTicksChangesNoTickAndNoFrame) {
   // Half a minute: presses at odd moments (one in the middle of a still stretch, two close together),
   // and pictures that change on their own now and then.
-  const std::vector<FakePlatform::Press> presses = {
-      {1'000 * kMs + 5 * kMs, Key::W},    {2'500 * kMs + 12 * kMs, Key::Space}, {2'500 * kMs + 13 * kMs, Key::P},
-      {6'000 * kMs + 16 * kMs, Key::Escape}, {9'000 * kMs + 1, Key::Enter}};
+  const std::vector<FakePlatform::Press> presses = {{1'000 * kMs + 5 * kMs, Key::W},
+                                                    {2'500 * kMs + 12 * kMs, Key::Space},
+                                                    {2'500 * kMs + 13 * kMs, Key::P},
+                                                    {6'000 * kMs + 16 * kMs, Key::Escape},
+                                                    {9'000 * kMs + 1, Key::Enter}};
   const std::vector<std::size_t> changing = {1, 2, 3, 200, 201, 400, 450, 451, 452, 453, 520};
   constexpr int kTicks = 1800;
 

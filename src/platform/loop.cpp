@@ -261,9 +261,7 @@ class SdlLoopPlatform final : public LoopPlatform {
   // Only while the cursor is over the window (outside it, the paddle follows a cursor whose moves
   // bring no event) and no gamepad is attached (SDL polls those, and waiting would poll every
   // millisecond).
-  bool CanWaitForEvents() override {
-    return waitable_ && SDL_GetMouseFocus() == window_ && SDL_NumJoysticks() == 0;
-  }
+  bool CanWaitForEvents() override { return waitable_ && SDL_GetMouseFocus() == window_ && SDL_NumJoysticks() == 0; }
 
   bool WaitForEvent(std::uint64_t ns) override {
     const std::uint64_t now = nowNs();
@@ -287,7 +285,8 @@ class SdlLoopPlatform final : public LoopPlatform {
 MaybeError RunLoop(LoopGame& game, Graphics& graphics) {
   WindowInstallation installed(graphics.window());
   SdlLoopPlatform platform(game, graphics);
-  if (RunPacedLoop(game, platform, LoopPacing{}, kMaxTicksPerFrame) == LoopEnd::Failed) return Error(platform.Failure());
+  if (RunPacedLoop(game, platform, LoopPacing{}, kMaxTicksPerFrame) == LoopEnd::Failed)
+    return Error(platform.Failure());
   return std::nullopt;
 }
 
