@@ -33,8 +33,9 @@ class Settings {
 // The settings file of the save folder. A missing file gives empty settings quietly; one that cannot
 // be read or parsed gives empty settings and prints one line saying it is ignored.
 Settings LoadSettings();
-// Writes `settings` as the settings file in one step (a fresh temporary file of its own, then renamed
-// over the old one), creating the save folder if needed. The save file is never touched.
+// Writes `settings` as the settings file the way the save file is written (SaveGameData: in one step
+// through a temporary file of this write alone), creating the save folder if needed. The save file is
+// never touched.
 MaybeError SaveSettings(const Settings& settings);
 
 }  // namespace tessarine
