@@ -8,7 +8,6 @@
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <functional>
 #include <string>
 #include <thread>
@@ -23,67 +22,27 @@
 #include "settings.h"
 #include "sound_controls.h"
 #include "stage_fixture.h"
+#include "support/disk_audio.h"
 #include "support/test_support.h"
 
 namespace tessarine::test {
 namespace {
 
 using platform::Key;
-using Bytes = std::vector<std::uint8_t>;
 
 constexpr int kRate = platform::kSampleRate;
-constexpr auto kPatience = std::chrono::seconds(30);
 
-void PutLE(Bytes& out, std::uint32_t v, int size) {
-  for (int i = 0; i < size; ++i) out.push_back(static_cast<std::uint8_t>(v >> (8 * i)));
-}
-
-// A 44100 Hz 16-bit stereo WAV of `count` frames whose left sample of frame i is left(i), right 0.
-Bytes MakeWav(int count, const std::function<std::int16_t(int)>& left) {
-  const auto dataSize = static_cast<std::uint32_t>(count) * 4;
-  Bytes out{'R', 'I', 'F', 'F'};
-  PutLE(out, 36 + dataSize, 4);
-  for (char c : std::string("WAVEfmt ")) out.push_back(static_cast<std::uint8_t>(c));
-  for (auto [v, n] : {std::pair{16u, 4},
-                      {1u, 2},
-                      {2u, 2},
-                      {std::uint32_t(kRate), 4},
-                      {std::uint32_t(kRate * 4), 4},
-                      {4u, 2},
-                      {16u, 2}}) {
-    PutLE(out, v, n);
-  }
-  for (char c : std::string("data")) out.push_back(static_cast<std::uint8_t>(c));
-  PutLE(out, dataSize, 4);
-  for (int i = 0; i < count; ++i) {
-    PutLE(out, static_cast<std::uint16_t>(left(i)), 2);
-    PutLE(out, 0, 2);
-  }
-  return out;
+// A WAV whose left sample of frame i is left(i), right 0.
+Bytes LeftWav(int count, const std::function<std::int16_t(int)>& left) {
+  return MakeWav(count, [&](int i) { return StereoFrame{left(i), 0}; });
 }
 
 // Frame i of the ramp holds 100 + i / 16: any stretch of the output tells where in the sound it is.
 std::int16_t Ramp(int i) { return static_cast<std::int16_t>(100 + i / 16); }
 
-std::string ReopenAudio(const std::string& driver) {
-  StopAllSE();
-  StopBGM();
-  audioContext.reset();
-  setenv("SDL_AUDIODRIVER", driver.c_str(), 1);
-  ::testing::internal::CaptureStdout();
-  auto context = platform::AudioContext::Open();
-  std::string printed = ::testing::internal::GetCapturedStdout();
-  EXPECT_TRUE(context.ok());
-  if (context.ok()) audioContext = std::move(context).value();
-  return printed;
-}
-
 class DiskSoundTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    file_ = std::filesystem::temp_directory_path() / ("tessarine-controls-" + std::to_string(getpid()) + ".raw");
-    std::filesystem::remove(file_);
-    setenv("SDL_DISKAUDIOFILE", file_.c_str(), 1);
     SetAppDirName("Halvenor");
     ReopenAudio("disk");
     ASSERT_EQ(audioContext->DriverName(), "disk");
@@ -93,26 +52,13 @@ class DiskSoundTest : public ::testing::Test {
     SetSoundLevel(SoundLevel{});
     ReopenAudio("dummy");
     assetsFS.ClearOverridesForTest();
-    std::filesystem::remove(file_);
   }
 
-  std::size_t Written() const {
-    std::error_code ec;
-    const auto size = std::filesystem::file_size(file_, ec);
-    return ec ? 0 : static_cast<std::size_t>(size) / 4;
-  }
+  std::size_t Written() const { return output_.Written(); }
   // Left samples of frames [from, from + count), waiting for them to be mixed.
   std::vector<std::int16_t> Left(std::size_t from, std::size_t count) const {
-    const auto deadline = std::chrono::steady_clock::now() + kPatience;
-    while (Written() < from + count && std::chrono::steady_clock::now() < deadline) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    std::ifstream in(file_, std::ios::binary);
-    in.seekg(static_cast<std::streamoff>(from * 4));
-    std::vector<std::int16_t> frames(count * 2);
-    in.read(reinterpret_cast<char*>(frames.data()), static_cast<std::streamsize>(frames.size() * 2));
     std::vector<std::int16_t> left;
-    for (std::size_t i = 0; i + 1 < frames.size(); i += 2) left.push_back(frames[i]);
+    for (const StereoFrame& f : output_.Collect(from, count)) left.push_back(f.left);
     return left;
   }
   // The loudest left sample of 2048 frames mixed after the output has moved on by 8192 from now (well
@@ -125,12 +71,12 @@ class DiskSoundTest : public ::testing::Test {
     return peak;
   }
 
-  std::filesystem::path file_;
+  DiskOutput output_{"tessarine-controls"};
 };
 
 TEST_F(DiskSoundTest, EachVolumeStepLowersMusicAndEffectsTogetherAndMuteSilencesThem) {
-  assetsFS.OverrideForTest("assets/music.wav", MakeWav(kRate * 20, [](int) { return std::int16_t(10000); }));
-  assetsFS.OverrideForTest("assets/effect.wav", MakeWav(kRate * 20, [](int) { return std::int16_t(8000); }));
+  assetsFS.OverrideForTest("assets/music.wav", LeftWav(kRate * 20, [](int) { return std::int16_t(10000); }));
+  assetsFS.OverrideForTest("assets/effect.wav", LeftWav(kRate * 20, [](int) { return std::int16_t(8000); }));
   struct Source {
     const char* name;
     std::function<void()> start;
@@ -168,7 +114,7 @@ TEST_F(DiskSoundTest, EachVolumeStepLowersMusicAndEffectsTogetherAndMuteSilences
 }
 
 TEST_F(DiskSoundTest, APausedStageHoldsItsMusicAndResumesItFromTheSameSample) {
-  assetsFS.OverrideForTest("assets/ramp.wav", MakeWav(kRate * 10, Ramp));
+  assetsFS.OverrideForTest("assets/ramp.wav", LeftWav(kRate * 10, Ramp));
   auto stage = MakeStage(FilledMap(30, 17));
   ASSERT_FALSE(PlayBGM("assets/ramp.wav", 1.0));
   const auto tick = [&](const platform::InputState& in) {

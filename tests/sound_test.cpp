@@ -2,7 +2,6 @@
 // were really mixed. Sounds are small WAVs built here (constant levels and ramps whose every frame says
 // where in the sound it is) and one tiny MP3 fixture (tests/fixtures/make_sound_fixtures.sh).
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -21,14 +20,17 @@
 #include "assets.h"
 #include "bgm.h"
 #include "platform/audio.h"
+#include "support/disk_audio.h"
 
 namespace tessarine {
 namespace {
 
-using Bytes = std::vector<std::uint8_t>;
+using test::Bytes;
+using test::MakeWav;
+using test::ReopenAudio;
+using Frame = test::StereoFrame;
 
 constexpr int kRate = platform::kSampleRate;
-constexpr std::size_t kBytesPerFrame = 4;
 // Upper bound for any wait on the output; the disk driver writes about in real time, so normal runs
 // take a fraction of it.
 constexpr auto kPatience = std::chrono::seconds(30);
@@ -36,39 +38,7 @@ constexpr auto kPatience = std::chrono::seconds(30);
 constexpr int kRampBase = 100;
 constexpr int kRampStep = 16;
 
-struct Frame {
-  std::int16_t left = 0;
-  std::int16_t right = 0;
-};
-
 int Frames(double seconds) { return static_cast<int>(seconds * kRate); }
-
-void PutLE(Bytes& out, std::uint32_t v, int size) {
-  for (int i = 0; i < size; ++i) out.push_back(static_cast<std::uint8_t>(v >> (8 * i)));
-}
-
-// A 44100 Hz 16-bit stereo WAV of `count` frames, frame i being sample(i).
-Bytes MakeWav(int count, const std::function<Frame(int)>& sample) {
-  const auto dataSize = static_cast<std::uint32_t>(count) * kBytesPerFrame;
-  Bytes out{'R', 'I', 'F', 'F'};
-  PutLE(out, 36 + dataSize, 4);
-  for (char c : std::string("WAVEfmt ")) out.push_back(static_cast<std::uint8_t>(c));
-  PutLE(out, 16, 4);                      // fmt chunk size
-  PutLE(out, 1, 2);                       // PCM
-  PutLE(out, 2, 2);                       // channels
-  PutLE(out, kRate, 4);                   // sample rate
-  PutLE(out, kRate * kBytesPerFrame, 4);  // byte rate
-  PutLE(out, kBytesPerFrame, 2);          // block align
-  PutLE(out, 16, 2);                      // bits per sample
-  for (char c : std::string("data")) out.push_back(static_cast<std::uint8_t>(c));
-  PutLE(out, dataSize, 4);
-  for (int i = 0; i < count; ++i) {
-    const Frame f = sample(i);
-    PutLE(out, static_cast<std::uint16_t>(f.left), 2);
-    PutLE(out, static_cast<std::uint16_t>(f.right), 2);
-  }
-  return out;
-}
 
 Bytes Constant(std::int16_t left, std::int16_t right, double seconds) {
   return MakeWav(Frames(seconds), [=](int) { return Frame{left, right}; });
@@ -104,27 +74,10 @@ std::vector<RampRun> RampRuns(const std::vector<Frame>& out) {
   return runs;
 }
 
-// Opens the game's audio context on `driver`, dropping the one that is open. Returns the stdout it printed.
-std::string ReopenAudio(const std::string& driver) {
-  StopAllSE();
-  StopBGM();
-  audioContext.reset();
-  setenv("SDL_AUDIODRIVER", driver.c_str(), 1);
-  ::testing::internal::CaptureStdout();
-  auto context = platform::AudioContext::Open();
-  std::string printed = ::testing::internal::GetCapturedStdout();
-  EXPECT_TRUE(context.ok()) << (context.ok() ? "" : context.error().Text());
-  if (context.ok()) audioContext = std::move(context).value();
-  return printed;
-}
-
 // The game's audio context on the disk driver; samples mixed from now on can be read back by frame index.
 class SoundTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    file_ = std::filesystem::temp_directory_path() / ("tessarine-sound-" + std::to_string(getpid()) + ".raw");
-    std::filesystem::remove(file_);
-    setenv("SDL_DISKAUDIOFILE", file_.c_str(), 1);
     ReopenAudio("disk");
     ASSERT_TRUE(audioContext);
     ASSERT_EQ(audioContext->DriverName(), "disk");
@@ -133,55 +86,17 @@ class SoundTest : public ::testing::Test {
   void TearDown() override {
     ReopenAudio("dummy");
     assetsFS.ClearOverridesForTest();
-    std::filesystem::remove(file_);
   }
 
-  // Frames written to the output file so far.
-  std::size_t Written() const {
-    std::error_code ec;
-    const auto size = std::filesystem::file_size(file_, ec);
-    return ec ? 0 : static_cast<std::size_t>(size) / kBytesPerFrame;
-  }
-
-  // Waits until frames [from, from + count) have been mixed, calling `poll` about every 10 ms meanwhile
-  // (as a screen's tick would), and returns them; fewer only when the wait runs out.
+  std::size_t Written() const { return output_.Written(); }
   std::vector<Frame> Collect(std::size_t from, int count, const std::function<void()>& poll = {}) const {
-    const auto deadline = std::chrono::steady_clock::now() + kPatience;
-    while (Written() < from + count && std::chrono::steady_clock::now() < deadline) {
-      if (poll) poll();
-      std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    std::ifstream in(file_, std::ios::binary);
-    in.seekg(static_cast<std::streamoff>(from * kBytesPerFrame));
-    std::vector<Frame> frames(static_cast<std::size_t>(count));
-    in.read(reinterpret_cast<char*>(frames.data()), static_cast<std::streamsize>(frames.size() * kBytesPerFrame));
-    frames.resize(static_cast<std::size_t>(in.gcount()) / kBytesPerFrame);
-    EXPECT_EQ(frames.size(), static_cast<std::size_t>(count)) << "the output stalled";
-    return frames;
+    return output_.Collect(from, static_cast<std::size_t>(count), poll);
   }
-
-  // Waits until a frame from `from` on satisfies `pred`; returns whether one came.
   bool WaitFor(std::size_t from, const std::function<bool(const Frame&)>& pred) const {
-    const auto deadline = std::chrono::steady_clock::now() + kPatience;
-    std::size_t seen = from;
-    while (std::chrono::steady_clock::now() < deadline) {
-      const std::size_t end = Written();
-      if (end > seen) {
-        std::ifstream in(file_, std::ios::binary);
-        in.seekg(static_cast<std::streamoff>(seen * kBytesPerFrame));
-        std::vector<Frame> frames(end - seen);
-        in.read(reinterpret_cast<char*>(frames.data()), static_cast<std::streamsize>(frames.size() * kBytesPerFrame));
-        for (const Frame& f : frames) {
-          if (pred(f)) return true;
-        }
-        seen = end;
-      }
-      std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    return false;
+    return output_.WaitFor(from, pred);
   }
 
-  std::filesystem::path file_;
+  test::DiskOutput output_{"tessarine-sound"};
 };
 
 // Counts 10 ms windows of `frames` in [fromSecond, toSecond) whose left channel rises above half of
