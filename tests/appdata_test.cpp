@@ -485,35 +485,10 @@ TEST_F(AppDataTest, LockedFolderWithoutTheFileFailsQuietly) {
 // Runs `fn` in a child process and returns its text, or "hung" when it has not finished after
 // `seconds` (the child is then killed), or "crashed" when it died.
 std::string inChildWithin(const std::function<std::string()>& fn, int seconds) {
-  int fds[2];
-  if (::pipe(fds) != 0) return "pipe failed";
-  std::fflush(stdout);
-  const pid_t pid = ::fork();
-  if (pid == 0) {
-    ::close(fds[0]);
-    const std::string out = fn();
-    (void)!::write(fds[1], out.data(), out.size());
-    ::_exit(0);
-  }
-  ::close(fds[1]);
-  int status = 0;
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
-  pid_t done = 0;
-  while ((done = ::waitpid(pid, &status, WNOHANG)) == 0 && std::chrono::steady_clock::now() < deadline) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  }
-  if (done == 0) {
-    ::kill(pid, SIGKILL);
-    ::waitpid(pid, &status, 0);
-    ::close(fds[0]);
-    return "hung";
-  }
-  std::string out;
-  char buf[512];
-  for (ssize_t n; (n = ::read(fds[0], buf, sizeof buf)) > 0;) out.append(buf, static_cast<std::size_t>(n));
-  ::close(fds[0]);
-  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return "crashed";
-  return out;
+  const test::ChildResult child = test::RunInChild(fn, seconds);
+  if (child.hung) return "hung";
+  if (child.crashed) return "crashed";
+  return child.out;
 }
 
 TEST_F(AppDataTest, ReadersRefuseWhatIsNoRegularFileWithoutWaiting) {

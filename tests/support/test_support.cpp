@@ -5,10 +5,13 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <fstream>
 #include <iterator>
 #include <sstream>
+#include <thread>
 
 namespace tessarine::test {
 
@@ -51,6 +54,40 @@ std::string ReadFile(const std::filesystem::path& p) {
   return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
+ChildResult RunInChild(const std::function<std::string()>& fn, int seconds) {
+  int fds[2];
+  if (::pipe(fds) != 0) return {"pipe failed", false, true};
+  std::fflush(stdout);
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    ::close(fds[0]);
+    const std::string out = fn();
+    std::fflush(stdout);
+    (void)!::write(fds[1], out.data(), out.size());
+    ::_exit(0);
+  }
+  ::close(fds[1]);
+  int status = 0;
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+  pid_t done = 0;
+  while ((done = ::waitpid(pid, &status, WNOHANG)) == 0 && std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  ChildResult result;
+  if (done == 0) {
+    ::kill(pid, SIGKILL);
+    ::waitpid(pid, &status, 0);
+    ::close(fds[0]);
+    result.hung = true;
+    return result;
+  }
+  char buf[512];
+  for (ssize_t n; (n = ::read(fds[0], buf, sizeof buf)) > 0;) result.out.append(buf, static_cast<std::size_t>(n));
+  ::close(fds[0]);
+  result.crashed = !WIFEXITED(status) || WEXITSTATUS(status) != 0;
+  return result;
+}
+
 std::string AsUnprivileged(const std::function<std::string()>& fn, bool ownSaveFolder) {
   if (::geteuid() != 0) return fn();
   constexpr uid_t kNobody = 65534;
@@ -58,27 +95,11 @@ std::string AsUnprivileged(const std::function<std::string()>& fn, bool ownSaveF
   if (ownSaveFolder && ::chown((SaveRoot() / "Halvenor").c_str(), kNobody, kNobody) != 0) {
     return "cannot hand over the save folder";
   }
-  int fds[2];
-  if (::pipe(fds) != 0) return "pipe failed";
-  std::fflush(stdout);
-  const pid_t pid = ::fork();
-  if (pid == 0) {
-    ::close(fds[0]);
-    std::string out = "cannot drop privileges";
-    if (::setgroups(0, nullptr) == 0 && ::setgid(kNobody) == 0 && ::setuid(kNobody) == 0) out = fn();
-    std::fflush(stdout);
-    (void)!::write(fds[1], out.data(), out.size());
-    ::_exit(0);
-  }
-  ::close(fds[1]);
-  std::string out;
-  char buf[512];
-  for (ssize_t n; (n = ::read(fds[0], buf, sizeof buf)) > 0;) out.append(buf, static_cast<std::size_t>(n));
-  ::close(fds[0]);
-  int status = 0;
-  ::waitpid(pid, &status, 0);
-  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) out += " (child ended abnormally)";
-  return out;
+  const ChildResult child = RunInChild([&] {
+    if (::setgroups(0, nullptr) == 0 && ::setgid(kNobody) == 0 && ::setuid(kNobody) == 0) return fn();
+    return std::string("cannot drop privileges");
+  });
+  return child.hung || child.crashed ? child.out + " (child ended abnormally)" : child.out;
 }
 
 Rgba PixelAt(const std::vector<std::uint8_t>& pixels, int width, int x, int y) {

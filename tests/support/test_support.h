@@ -60,6 +60,15 @@ std::filesystem::path SaveFilePath();
 void WriteFile(const std::filesystem::path& p, const std::string& bytes);
 std::string ReadFile(const std::filesystem::path& p);
 
+// What a child process gave back: its text, or that it was killed after its time or ended abnormally.
+struct ChildResult {
+  std::string out;
+  bool hung = false;
+  bool crashed = false;
+};
+// Runs `fn` in a forked child and returns its text; the child is killed once `seconds` have passed.
+ChildResult RunInChild(const std::function<std::string()>& fn, int seconds = 300);
+
 // Runs `fn` and returns what it returns. As root, where permission bits stop nothing, it runs in a child
 // process as the unprivileged user 65534 (the save root made reachable for it); with `ownSaveFolder` that
 // user is also given "<SaveRoot>/Halvenor", so that only the save file's own bits stand in the way.
