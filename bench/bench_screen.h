@@ -6,7 +6,7 @@
 #include <memory>
 #include <utility>
 
-#include "bgm.h"
+#include "game/bgm.h"
 #include "platform/audio.h"
 #include "platform/graphics.h"
 #include "platform/window.h"

@@ -20,15 +20,15 @@
 
 #include "bench_screen.h"
 #include "bench_timing.h"
-#include "bgm.h"
-#include "mosaic.h"
+#include "game/bgm.h"
+#include "game/mosaic.h"
 #include "platform/audio.h"
 #include "platform/graphics.h"
 #include "platform/input.h"
 #include "platform/photo.h"
 #include "platform/window.h"
-#include "scene_game.h"
-#include "scene_picture.h"
+#include "screens/scene_game.h"
+#include "screens/scene_picture.h"
 
 namespace {
 

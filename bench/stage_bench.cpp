@@ -15,14 +15,14 @@
 #include <string>
 #include <vector>
 
-#include "assets.h"
+#include "game/assets.h"
 #include "bench_screen.h"
-#include "bgm.h"
+#include "game/bgm.h"
 #include "platform/audio.h"
 #include "platform/graphics.h"
 #include "platform/input.h"
 #include "platform/window.h"
-#include "scene_game.h"
+#include "screens/scene_game.h"
 
 namespace {
 

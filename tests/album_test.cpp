@@ -5,11 +5,11 @@
 #include <filesystem>
 #include <fstream>
 
-#include "main.h"
+#include "app/main.h"
 #include "menus_fixture.h"
-#include "scene_album.h"
-#include "scene_show.h"
-#include "scene_title.h"
+#include "screens/scene_album.h"
+#include "screens/scene_show.h"
+#include "screens/scene_title.h"
 
 namespace tessarine::test {
 namespace {

@@ -1,5 +1,5 @@
 // Save data: where the save folder is, and that the save file is read and written whole and safely.
-#include "appdata.h"
+#include "game/appdata.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>

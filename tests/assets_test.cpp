@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "assets.h"
+#include "game/assets.h"
 
 namespace tessarine {
 namespace {

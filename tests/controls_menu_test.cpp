@@ -3,11 +3,11 @@
 #include <gtest/gtest.h>
 
 #include "menus_fixture.h"
-#include "scene_album.h"
-#include "scene_lose.h"
-#include "scene_show.h"
-#include "scene_title.h"
-#include "scene_win.h"
+#include "screens/scene_album.h"
+#include "screens/scene_lose.h"
+#include "screens/scene_show.h"
+#include "screens/scene_title.h"
+#include "screens/scene_win.h"
 
 namespace tessarine::test {
 namespace {

@@ -2,11 +2,11 @@
 // in while the loop runs (SDL's virtual joystick, so no device is needed).
 #include <gtest/gtest.h>
 
-#include "platform/gamepad.h"
+#include "platform/internal/gamepad.h"
 #include "platform/graphics.h"
 #include "platform/input.h"
 #include "platform/loop.h"
-#include "platform/loop_logic.h"
+#include "platform/internal/loop_logic.h"
 
 namespace tessarine::platform {
 namespace {

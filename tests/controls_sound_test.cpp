@@ -13,14 +13,14 @@
 #include <thread>
 #include <vector>
 
-#include "appdata.h"
-#include "assets.h"
-#include "bgm.h"
+#include "game/appdata.h"
+#include "game/assets.h"
+#include "game/bgm.h"
 #include "platform/audio.h"
 #include "platform/input.h"
-#include "scene_game.h"
-#include "settings.h"
-#include "sound_controls.h"
+#include "screens/scene_game.h"
+#include "game/settings.h"
+#include "game/sound_controls.h"
 #include "stage_fixture.h"
 #include "support/disk_audio.h"
 #include "support/test_support.h"

@@ -3,12 +3,12 @@
 
 #include <memory>
 
-#include "main.h"
+#include "app/main.h"
 #include "platform/input.h"
-#include "platform/loop_logic.h"
-#include "scene_error.h"
-#include "scene_game.h"
-#include "sprite.h"
+#include "platform/internal/loop_logic.h"
+#include "screens/scene_error.h"
+#include "screens/scene_game.h"
+#include "screens/sprite.h"
 #include "stage_fixture.h"
 #include "support/test_support.h"
 

@@ -6,7 +6,7 @@
 #include "platform/graphics.h"
 #include "platform/image.h"
 #include "platform/text.h"
-#include "scene_error.h"
+#include "screens/scene_error.h"
 #include "support/test_support.h"
 
 namespace tessarine {

@@ -9,15 +9,15 @@
 #include <string>
 #include <vector>
 
-#include "appdata.h"
-#include "main.h"
-#include "platform/damage.h"
+#include "game/appdata.h"
+#include "app/main.h"
+#include "platform/internal/damage.h"
 #include "platform/graphics.h"
 #include "platform/input.h"
-#include "scene_album.h"
-#include "scene_error.h"
-#include "scene_game.h"
-#include "scene_title.h"
+#include "screens/scene_album.h"
+#include "screens/scene_error.h"
+#include "screens/scene_game.h"
+#include "screens/scene_title.h"
 #include "support/test_support.h"
 
 namespace tessarine {

@@ -18,12 +18,12 @@
 #include <string>
 #include <vector>
 
-#include "appdata.h"
-#include "assets.h"
+#include "game/appdata.h"
+#include "game/assets.h"
 #include "platform/image.h"
 #include "platform/input.h"
-#include "scene.h"
-#include "scene_error.h"
+#include "screens/scene.h"
+#include "screens/scene_error.h"
 #include "support/test_support.h"
 
 namespace tessarine::test {

@@ -13,18 +13,18 @@
 #include <thread>
 #include <vector>
 
-#include "appdata.h"
-#include "assets.h"
-#include "main.h"
-#include "mosaic.h"
+#include "game/appdata.h"
+#include "game/assets.h"
+#include "app/main.h"
+#include "game/mosaic.h"
 #include "platform/graphics.h"
 #include "platform/loop.h"
-#include "platform/loop_logic.h"
-#include "scene_game.h"
-#include "scene_lose.h"
-#include "scene_picture.h"
-#include "scene_title.h"
-#include "scene_win.h"
+#include "platform/internal/loop_logic.h"
+#include "screens/scene_game.h"
+#include "screens/scene_lose.h"
+#include "screens/scene_picture.h"
+#include "screens/scene_title.h"
+#include "screens/scene_win.h"
 #include "support/test_support.h"
 
 namespace tessarine::test {

@@ -13,7 +13,7 @@
 #include "platform/graphics.h"
 #include "platform/input.h"
 #include "platform/loop.h"
-#include "platform/loop_logic.h"
+#include "platform/internal/loop_logic.h"
 #include "platform/window.h"
 
 namespace tessarine::platform {

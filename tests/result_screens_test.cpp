@@ -5,9 +5,9 @@
 #include <functional>
 
 #include "menus_fixture.h"
-#include "scene_lose.h"
-#include "scene_title.h"
-#include "scene_win.h"
+#include "screens/scene_lose.h"
+#include "screens/scene_title.h"
+#include "screens/scene_win.h"
 
 namespace tessarine::test {
 namespace {

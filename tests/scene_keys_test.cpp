@@ -4,9 +4,9 @@
 #include <string>
 #include <vector>
 
-#include "main.h"
+#include "app/main.h"
 #include "platform/input.h"
-#include "scene.h"
+#include "screens/scene.h"
 #include "support/test_support.h"
 
 namespace tessarine {

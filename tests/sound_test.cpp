@@ -17,8 +17,8 @@
 #include <thread>
 #include <vector>
 
-#include "assets.h"
-#include "bgm.h"
+#include "game/assets.h"
+#include "game/bgm.h"
 #include "platform/audio.h"
 #include "support/disk_audio.h"
 

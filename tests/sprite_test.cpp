@@ -1,5 +1,5 @@
 // Sprites: cutting sheets into frames, hit tests, frame animation, motion and drawing.
-#include "sprite.h"
+#include "screens/sprite.h"
 
 #include <gtest/gtest.h>
 

@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "assets.h"
-#include "scene_error.h"
-#include "scene_game.h"
+#include "game/assets.h"
+#include "screens/scene_error.h"
+#include "screens/scene_game.h"
 #include "stage_fixture.h"
 #include "support/test_support.h"
 

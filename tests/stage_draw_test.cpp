@@ -4,10 +4,10 @@
 #include <string>
 #include <vector>
 
-#include "assets.h"
+#include "game/assets.h"
 #include "platform/input.h"
-#include "scene_game.h"
-#include "sprite.h"
+#include "screens/scene_game.h"
+#include "screens/sprite.h"
 #include "stage_fixture.h"
 #include "support/test_support.h"
 

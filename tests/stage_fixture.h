@@ -8,7 +8,7 @@
 
 #include "platform/image.h"
 #include "platform/picture.h"
-#include "scene_game.h"
+#include "screens/scene_game.h"
 
 namespace tessarine::test {
 

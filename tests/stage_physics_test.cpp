@@ -7,13 +7,13 @@
 #include <utility>
 #include <vector>
 
-#include "appdata.h"
+#include "game/appdata.h"
 #include "platform/input.h"
-#include "scene_error.h"
-#include "scene_game.h"
-#include "scene_lose.h"
-#include "scene_win.h"
-#include "sprite.h"
+#include "screens/scene_error.h"
+#include "screens/scene_game.h"
+#include "screens/scene_lose.h"
+#include "screens/scene_win.h"
+#include "screens/sprite.h"
 #include "stage_fixture.h"
 #include "support/test_support.h"
 

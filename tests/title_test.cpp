@@ -10,10 +10,10 @@
 #include <fstream>
 #include <functional>
 
-#include "appdata.h"
+#include "game/appdata.h"
 #include "menus_fixture.h"
-#include "scene_album.h"
-#include "scene_title.h"
+#include "screens/scene_album.h"
+#include "screens/scene_title.h"
 
 namespace tessarine::test {
 namespace {

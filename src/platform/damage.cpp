@@ -1,4 +1,4 @@
-#include "platform/damage.h"
+#include "platform/internal/damage.h"
 
 #include <algorithm>
 #include <cmath>

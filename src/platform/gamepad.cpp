@@ -1,4 +1,4 @@
-#include "platform/gamepad.h"
+#include "platform/internal/gamepad.h"
 
 #include <SDL.h>
 

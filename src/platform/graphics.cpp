@@ -14,9 +14,9 @@
 #include <malloc.h>
 #endif
 
-#include "platform/damage.h"
-#include "platform/loop_logic.h"
-#include "platform/sdl_util.h"
+#include "platform/internal/damage.h"
+#include "platform/internal/loop_logic.h"
+#include "platform/internal/sdl_util.h"
 
 namespace tessarine::platform {
 

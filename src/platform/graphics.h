@@ -9,7 +9,7 @@
 
 #include "platform/image.h"
 #include "platform/window.h"
-#include "result.h"
+#include "base/result.h"
 
 namespace tessarine::platform {
 

@@ -7,7 +7,7 @@
 #include <cmath>
 #include <numbers>
 
-#include "platform/sdl_util.h"
+#include "platform/internal/sdl_util.h"
 
 namespace tessarine::platform {
 

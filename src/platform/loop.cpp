@@ -6,10 +6,10 @@
 #include <string>
 #include <string_view>
 
-#include "platform/gamepad.h"
+#include "platform/internal/gamepad.h"
 #include "platform/input.h"
-#include "platform/loop_logic.h"
-#include "platform/sdl_util.h"
+#include "platform/internal/loop_logic.h"
+#include "platform/internal/sdl_util.h"
 #include "platform/window.h"
 
 namespace tessarine::platform {

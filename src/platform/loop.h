@@ -8,7 +8,7 @@
 #include "platform/graphics.h"
 #include "platform/image.h"
 #include "platform/input.h"
-#include "result.h"
+#include "base/result.h"
 
 namespace tessarine::platform {
 

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "platform/picture.h"
-#include "result.h"
+#include "base/result.h"
 
 namespace tessarine::platform {
 

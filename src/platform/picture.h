@@ -5,7 +5,7 @@
 #include <span>
 #include <vector>
 
-#include "result.h"
+#include "base/result.h"
 
 namespace tessarine::platform {
 

@@ -11,7 +11,7 @@ namespace {
 
 // One byte per glyph row, leftmost pixel in bit 7; code points 0-255.
 constexpr std::uint8_t kFont6x16[256][kDebugCharHeight] = {
-#include "platform/font6x16.inc"
+#include "platform/internal/font6x16.inc"
 };
 
 constexpr std::uint8_t kShadowAlpha = 128;

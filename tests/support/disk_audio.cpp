@@ -9,8 +9,8 @@
 #include <thread>
 #include <utility>
 
-#include "assets.h"
-#include "bgm.h"
+#include "game/assets.h"
+#include "game/bgm.h"
 #include "platform/audio.h"
 
 namespace tessarine::test {

@@ -8,8 +8,8 @@
 #include <string>
 #include <unistd.h>
 
-#include "assets.h"
-#include "bgm.h"
+#include "game/assets.h"
+#include "game/bgm.h"
 #include "platform/audio.h"
 #include "platform/graphics.h"
 #include "platform/input.h"

@@ -1,0 +1,17 @@
+#include "screens/scene_lose.h"
+
+#include "screens/scene_error.h"
+
+namespace tessarine {
+
+std::unique_ptr<Scene> NewLoseScene(const std::string& code) {
+  auto scene = std::make_unique<LoseScene>();
+  if (auto message =
+          LoadResultScene(*scene, "assets/" + code + "/lose_back_image.jpg",
+                          "Failed to load lose background image: ", "assets/" + code + "/game_lose_bgm.mp3")) {
+    return NewErrorScene(*message);
+  }
+  return scene;
+}
+
+}  // namespace tessarine

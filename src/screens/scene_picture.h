@@ -1,0 +1,78 @@
+// Playing the player's own picture: preparing it off the main thread, the message for a file that
+// cannot be played, and the clear screen that shows the picture whole.
+#pragma once
+
+#include <future>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "platform/image.h"
+#include "platform/picture.h"
+#include "base/result.h"
+#include "screens/scene.h"
+#include "screens/scene_result.h"
+
+namespace tessarine {
+
+// The two pictures of a picture stage, both 1920 x 1080 and upright.
+struct PictureStage {
+  platform::Picture background;  // the player's picture, scaled to cover the screen
+  platform::Picture foreground;  // the stained glass made from it
+};
+
+// Reads the file at `path` (UTF-8), decodes it, scales it to cover the screen and makes its stained
+// glass. Safe to run on any thread. The error's text says in plain words what went wrong.
+Result<PictureStage> PreparePictureStage(const std::string& path);
+
+// Shown while the picture is prepared on a worker thread; the window keys keep working meanwhile.
+// Becomes the picture stage, or the message for a file that cannot be played.
+class PreparePictureScene : public Scene {
+ public:
+  ~PreparePictureScene() override;
+  std::unique_ptr<Scene> Update() override;
+  void Draw(platform::Image& screen) override;
+
+  std::string path;                        // the file being prepared
+  std::future<Result<PictureStage>> work;  // the worker's result
+  platform::Image bgImage;                 // the title's background, dimmed behind the text
+  std::optional<platform::Image> text;     // the printed lines, made at the first draw
+  std::int64_t frames = 0;                 // frames drawn, for the waiting dots
+};
+
+// Starts preparing the picture at `path` and returns the screen that waits for it.
+std::unique_ptr<Scene> NewPreparePictureScene(const std::string& path);
+
+// The message for a file that cannot be played: what went wrong and which file. A click returns to
+// the title.
+class PictureErrorScene : public Scene {
+ public:
+  std::unique_ptr<Scene> Update() override;
+  void Draw(platform::Image& screen) override;
+
+  std::string path;                     // the file
+  std::string reason;                   // what went wrong, in plain words
+  platform::Image bgImage;              // the title's background, dimmed behind the text
+  std::optional<platform::Image> text;  // the printed lines, made at the first draw
+};
+
+// The message screen for `path` and `reason`.
+std::unique_ptr<Scene> NewPictureErrorScene(const std::string& path, const std::string& reason);
+
+// The clear of a picture stage: the player's picture whole, a "stage clear" banner and the return
+// button; stage 01's win music. Records nothing.
+class PictureWinScene : public ResultScene {
+ public:
+  void Draw(platform::Image& screen) override;
+
+  platform::Image bannerImage;  // "assets/picture_clear_banner.png", centred near the top
+};
+
+// The clear screen showing `picture` (shared, not copied), or an error screen.
+std::unique_ptr<Scene> NewPictureWinScene(const platform::Image& picture);
+
+// Lines that fit `width` characters: `text` cut into pieces, code points the debug font lacks shown
+// as '?', and anything beyond `maxLines` lines dropped from the front behind "...".
+std::string FitForScreen(const std::string& text, std::size_t width, std::size_t maxLines);
+
+}  // namespace tessarine

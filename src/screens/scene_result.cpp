@@ -1,0 +1,61 @@
+#include "screens/scene_result.h"
+
+#include <utility>
+
+#include "game/assets.h"
+#include "game/bgm.h"
+#include "platform/input.h"
+#include "screens/scene_title.h"
+
+namespace tessarine {
+
+namespace {
+constexpr std::int64_t kReturnButtonX = 20;
+constexpr std::int64_t kReturnButtonY = 976;
+}  // namespace
+
+std::optional<std::string> LoadReturnButton(ResultScene& scene) {
+  auto button = LoadDrawableImage("assets/return_menu_button.png");
+  if (!button) return "Failed to load return button image: " + button.error().Text();
+  scene.returnButtonImage = NewSprite(button.value(), 2);
+  scene.returnButtonImage.x = kReturnButtonX;
+  scene.returnButtonImage.y = kReturnButtonY;
+  return std::nullopt;
+}
+
+std::optional<std::string> LoadResultScene(ResultScene& scene, const std::string& picturePath,
+                                           const std::string& picturePrefix, const std::string& musicPath) {
+  auto bg = LoadDrawableImage(picturePath);
+  if (!bg) return picturePrefix + bg.error().Text();
+  scene.bgImage = std::move(bg).value();
+  if (auto message = LoadReturnButton(scene)) return message;
+  if (auto err = PlayBGM(musicPath, 1.0)) PrintLine(err->Text());
+  return std::nullopt;
+}
+
+std::unique_ptr<Scene> ResultScene::Update() {
+  HandleWindowRestore();
+  const auto& in = platform::CurrentInput();
+  if (in.leftJustPressed && returnButtonImage.Contains(in.CursorXInt(), in.CursorYInt())) {
+    StopBGM();
+    PlaySelectSound();
+    return NewTitleScene();
+  }
+  const MenuCommand command = focus.Update(in, {MenuFocus::CentreOf(returnButtonImage)});
+  if (command.back || (command.press && focus.Is(0))) {
+    StopBGM();
+    PlaySelectSound();
+    return NewTitleScene();
+  }
+  return nullptr;
+}
+
+void ResultScene::Draw(platform::Image& screen) {
+  screen.DrawImage(bgImage);
+  returnButtonImage.Draw(screen);
+  // Set after drawing: the hover look shows from the next frame on.
+  const auto& in = platform::CurrentInput();
+  returnButtonImage.SetFrame(returnButtonImage.Contains(in.CursorXInt(), in.CursorYInt()) || focus.Is(0) ? 1 : 0);
+}
+
+}  // namespace tessarine

@@ -1,0 +1,60 @@
+#include "screens/scene_show.h"
+
+#include <utility>
+
+#include "game/assets.h"
+#include "game/bgm.h"
+#include "screens/menu_focus.h"
+#include "platform/input.h"
+#include "screens/scene_album.h"
+#include "screens/scene_error.h"
+#include "screens/scene_title.h"
+
+namespace tessarine {
+
+namespace {
+
+// The last of a stage's three pictures; a click on it returns to the album.
+constexpr std::int64_t kLastPicture = 2;
+
+// The file name of reward picture `number`; empty for a number outside 0..2.
+std::string pictureName(std::int64_t number) {
+  switch (number) {
+    case 0:
+      return "game_image1.jpg";
+    case 1:
+      return "game_image2.jpg";
+    case 2:
+      return "game_image3.jpg";
+    default:
+      return "";
+  }
+}
+
+}  // namespace
+
+std::unique_ptr<Scene> NewShowScene(const std::string& code, std::int64_t number) {
+  auto scene = std::make_unique<ShowScene>();
+  scene->gameCode = code;
+  scene->number = number;
+
+  auto bg = LoadDrawableImage("assets/" + code + "/" + pictureName(number));
+  if (!bg) return NewErrorScene("Failed to load win background image: " + bg.error().Text());
+  scene->bgImage = std::move(bg).value();
+  return scene;
+}
+
+std::unique_ptr<Scene> ShowScene::Update() {
+  HandleWindowRestore();
+  EnsureBGMLooping();
+  // Enter or the pad's A moves on as a click does.
+  const auto& in = platform::CurrentInput();
+  if (!in.leftJustPressed && !ReadMenuCommand(in).press) return nullptr;
+  PlaySelectSound();
+  if (number == kLastPicture) return NewAlbumScene();
+  return NewShowScene(gameCode, number + 1);
+}
+
+void ShowScene::Draw(platform::Image& screen) { screen.DrawImage(bgImage); }
+
+}  // namespace tessarine

@@ -1,0 +1,261 @@
+#include "screens/scene_title.h"
+
+#include <cstdio>
+#include <utility>
+
+#include "game/appdata.h"
+#include "game/assets.h"
+#include "game/bgm.h"
+#include "platform/graphics.h"
+#include "platform/input.h"
+#include "platform/window.h"
+#include "screens/scene_album.h"
+#include "screens/scene_error.h"
+#include "screens/scene_game.h"
+#include "screens/scene_picture.h"
+
+namespace tessarine {
+
+namespace {
+
+// A fresh record: no stage cleared.
+constexpr const char* kEmptyRecord = "000000";
+// The record with every stage cleared, written by the debug chord.
+constexpr const char* kFullRecord = "111111";
+
+constexpr const char* kSelectSound = "assets/button_select_se.mp3";
+
+// Stage buttons: three to a row, 380 px apart, rows at y = 350 and 710.
+constexpr std::int64_t kMenuLeft = 400;
+constexpr std::int64_t kMenuStep = 380;
+constexpr std::int64_t kMenuTopRow = 350;
+constexpr std::int64_t kMenuBottomRow = 710;
+constexpr std::int64_t kMenuFrames = 4;
+
+// Stage button i is first drawn when frameIndex (before the count) reaches 2 * i + 30.
+constexpr std::int64_t kMenuEntryFirst = 30;
+constexpr std::int64_t kMenuEntryStep = 2;
+// The album and window-size buttons are drawn once frameIndex (after the count) reaches 44.
+constexpr std::int64_t kIconsEntry = 44;
+
+// The title picture switches to its second frame after 60 updates and stays there.
+constexpr std::int64_t kTitleAnimeSpeed = 60;
+
+// Frames of the buttons.
+constexpr std::int64_t kFrameNormal = 0;
+constexpr std::int64_t kFrameHover = 1;
+constexpr std::int64_t kFrameCleared = 2;
+constexpr std::int64_t kFrameClearedHover = 3;
+constexpr std::int64_t kFrameFullscreen = 2;
+constexpr std::int64_t kFrameFullscreenHover = 3;
+
+// The hint that a photo can be dropped on the window: right of the lower stage buttons (which end at
+// x = 1500), above the window-size button (which starts at y = 980); it covers no button.
+constexpr const char* kPictureHintPath = "assets/title_picture_hint.png";
+constexpr double kPictureHintX = 1536;
+constexpr double kPictureHintY = 860;
+
+// The index of the sixth stage, which opens only when the first five are cleared.
+constexpr std::size_t kLastStage = kStageCount - 1;
+
+}  // namespace
+
+Result<std::string> LoadOrCreateRecord() {
+  auto loaded = LoadGameData(kSaveFileName);
+  if (loaded) return std::move(loaded).value();
+  // Only a missing file is created; one that exists but cannot be read keeps the player's progress.
+  if (SaveDataExists(kSaveFileName)) return loaded.error();
+  if (auto err = SaveGameData(kSaveFileName, kEmptyRecord)) return *err;
+  return std::string(kEmptyRecord);
+}
+
+std::array<bool, kStageCount> ClearFlagsOf(const std::string& record) {
+  std::array<bool, kStageCount> flags{};
+  for (std::size_t i = 0; i < kStageCount && i < record.size(); ++i) flags[i] = record[i] == '1';
+  return flags;
+}
+
+std::string StageCode(std::int64_t number) {
+  char code[24];
+  std::snprintf(code, sizeof code, "%02lld", static_cast<long long>(number));
+  return code;
+}
+
+void PlaySelectSound() { (void)PlaySoundEffect(kSelectSound, 1.0); }
+
+void PrintLine(const std::string& text) {
+  std::fwrite(text.data(), 1, text.size(), stdout);
+  std::fputc('\n', stdout);
+  std::fflush(stdout);
+}
+
+std::unique_ptr<Scene> NewTitleScene() {
+  auto scene = std::make_unique<TitleScene>();
+
+  auto record = LoadOrCreateRecord();
+  if (!record) return NewErrorScene("Failed to initialize game data: " + record.error().Text());
+  scene->isWin = ClearFlagsOf(record.value());
+
+  auto bg = LoadDrawableImage("assets/title_back_image.jpg");
+  if (!bg) return NewErrorScene("Failed to load background image: " + bg.error().Text());
+  scene->bgImage = std::move(bg).value();
+
+  auto title = LoadDrawableImage("assets/title_image.png");
+  if (!title) return NewErrorScene("Failed to load title image: " + title.error().Text());
+  scene->titleImage = NewSprite(title.value(), 2);
+  scene->titleImage.SetAnimeSpeed(kTitleAnimeSpeed, false);
+  scene->titleImage.x = 360;
+  scene->titleImage.y = 20;
+
+  for (std::size_t i = 0; i < kStageCount; ++i) {
+    auto sheet = LoadDrawableImage("assets/" + StageCode(static_cast<std::int64_t>(i) + 1) + "/menu.jpg");
+    if (!sheet) return NewErrorScene("Failed to load menu image: " + sheet.error().Text());
+    Sprite& button = scene->menu[i];
+    button = NewSprite(sheet.value(), kMenuFrames);
+    button.x = kMenuLeft + kMenuStep * static_cast<std::int64_t>(i % 3);
+    button.y = i < 3 ? kMenuTopRow : kMenuBottomRow;
+  }
+
+  // The music starts before the last two pictures load, so their error screens play it.
+  if (auto err = PlayBGM("assets/title_bgm.mp3", 1.0)) PrintLine(err->Text());
+
+  auto album = LoadDrawableImage("assets/title_album_icon.png");
+  if (!album) return NewErrorScene("Failed to load album icon image: " + album.error().Text());
+  scene->albumIconImage = NewSprite(album.value(), 2);
+  scene->albumIconImage.x = 20;
+  scene->albumIconImage.y = 900;
+
+  auto windowSize = LoadDrawableImage("assets/winsow_size_button.png");
+  if (!windowSize) return NewErrorScene("Failed to load window size icon image: " + windowSize.error().Text());
+  scene->windowSizeImage = NewSprite(windowSize.value(), 4);
+  scene->windowSizeImage.x = 1720;
+  scene->windowSizeImage.y = 980;
+
+  // Only a hint: without it the title works as ever.
+  if (auto hint = LoadDrawableImage(kPictureHintPath)) scene->pictureHintImage = std::move(hint).value();
+
+  return scene;
+}
+
+bool TitleScene::isClearAll() const {
+  for (std::size_t i = 0; i < kLastStage; ++i) {
+    if (!isWin[i]) return false;
+  }
+  return true;
+}
+
+std::unique_ptr<Scene> TitleScene::Update() {
+  HandleWindowRestore();
+  EnsureBGMLooping();
+  titleImage.Update();
+
+  const auto& in = platform::CurrentInput();
+  const std::int64_t cx = in.CursorXInt();
+  const std::int64_t cy = in.CursorYInt();
+
+  // A file dropped onto the title becomes a stage of its own.
+  if (!in.droppedFile.empty()) {
+    return leaveFor([&] { return NewPreparePictureScene(in.droppedFile); });
+  }
+
+  if (in.leftJustPressed) {
+    for (std::size_t i = 0; i < kStageCount; ++i) {
+      if (!menu[i].Contains(cx, cy)) continue;
+      if (i == kLastStage && !isClearAll()) break;  // the sixth stage is still locked
+      return leaveFor([&] { return NewGameScene(StageCode(static_cast<std::int64_t>(i) + 1)); });
+    }
+    if (albumIconImage.Contains(cx, cy)) return leaveFor(NewAlbumScene);
+    if (windowSizeImage.Contains(cx, cy)) toggleFullscreen();
+  }
+  if (auto next = updateMenuFocus()) return next;
+
+  // Debug chords: only the file changes; the screen on view keeps its flags.
+  if (in.ControlHeld() && in.AltHeld()) {
+    if (in.IsJustPressed(platform::Key::D)) {
+      PrintLine("＜デバッグ：セーブデータクリア処理＞");
+      (void)SaveGameData(kSaveFileName, kEmptyRecord);
+    }
+    if (in.IsJustPressed(platform::Key::A)) {
+      PrintLine("＜デバッグ：全ゲームクイア＞");
+      (void)SaveGameData(kSaveFileName, kFullRecord);
+    }
+  }
+
+  for (auto& button : menu) button.Update();
+  return nullptr;
+}
+
+std::unique_ptr<Scene> TitleScene::updateMenuFocus() {
+  constexpr std::size_t kAlbumTarget = kStageCount;
+  constexpr std::size_t kWindowSizeTarget = kStageCount + 1;
+  std::vector<MenuFocus::Target> targets;
+  for (std::size_t i = 0; i < kStageCount; ++i) {
+    targets.push_back(i == kLastStage && !isClearAll() ? std::nullopt : MenuFocus::CentreOf(menu[i]));
+  }
+  targets.push_back(MenuFocus::CentreOf(albumIconImage));
+  targets.push_back(MenuFocus::CentreOf(windowSizeImage));
+
+  const MenuCommand command = focus.Update(platform::CurrentInput(), targets);
+  const auto focused = focus.Focused();
+  if (!command.press || !focused) return nullptr;
+  if (*focused < kStageCount) {
+    return leaveFor([&] { return NewGameScene(StageCode(static_cast<std::int64_t>(*focused) + 1)); });
+  }
+  if (*focused == kAlbumTarget) return leaveFor(NewAlbumScene);
+  if (*focused == kWindowSizeTarget) toggleFullscreen();
+  return nullptr;
+}
+
+std::unique_ptr<Scene> TitleScene::leaveFor(const std::function<std::unique_ptr<Scene>()>& next) {
+  StopBGM();
+  PlaySelectSound();
+  bgImage = platform::Image();
+  titleImage = Sprite();
+  menu.fill(Sprite());
+  albumIconImage = Sprite();
+  windowSizeImage = Sprite();
+  pictureHintImage = platform::Image();
+  platform::ReleaseLastFrame();
+  return next();
+}
+
+void TitleScene::Draw(platform::Image& screen) {
+  screen.DrawImage(bgImage);
+  titleImage.Draw(screen);
+
+  const auto& in = platform::CurrentInput();
+  const std::int64_t cx = in.CursorXInt();
+  const std::int64_t cy = in.CursorYInt();
+
+  for (std::size_t i = 0; i < kStageCount; ++i) {
+    Sprite& button = menu[i];
+    const bool over = button.Contains(cx, cy) || focus.Is(i);
+    button.SetFrame(kFrameNormal);
+    if (over && (i != kLastStage || isClearAll())) button.SetFrame(kFrameHover);
+    if (isWin[i]) {
+      button.SetFrame(kFrameCleared);
+      if (over) button.SetFrame(kFrameClearedHover);
+    }
+    if (frameIndex >= kMenuEntryStep * static_cast<std::int64_t>(i) + kMenuEntryFirst) button.Draw(screen);
+  }
+
+  ++frameIndex;
+  if (frameIndex < kIconsEntry) return;
+
+  platform::DrawOptions hint;
+  hint.geoM.Translate(kPictureHintX, kPictureHintY);
+  screen.DrawImage(pictureHintImage, hint);
+
+  albumIconImage.SetFrame(albumIconImage.Contains(cx, cy) || focus.Is(kStageCount) ? kFrameHover : kFrameNormal);
+  albumIconImage.Draw(screen);
+
+  const bool overSize = windowSizeImage.Contains(cx, cy) || focus.Is(kStageCount + 1);
+  if (platform::CurrentWindow().IsFullscreen()) {
+    windowSizeImage.SetFrame(overSize ? kFrameFullscreenHover : kFrameFullscreen);
+  } else {
+    windowSizeImage.SetFrame(overSize ? kFrameHover : kFrameNormal);
+  }
+  windowSizeImage.Draw(screen);
+}
+
+}  // namespace tessarine

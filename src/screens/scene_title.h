@@ -1,0 +1,68 @@
+// TitleScene: the first screen and the hub every other screen returns to.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "screens/menu_focus.h"
+#include "platform/image.h"
+#include "base/result.h"
+#include "screens/scene.h"
+#include "screens/sprite.h"
+
+namespace tessarine {
+
+// Number of stages, and so of stage buttons, album thumbnails and clear flags.
+inline constexpr std::size_t kStageCount = 6;
+
+// The title: background, title picture, six stage buttons, the album button and the window-size button.
+class TitleScene : public Scene {
+ public:
+  // One tick: window keys, music loop, title animation, clicks, debug chords, stage button updates.
+  std::unique_ptr<Scene> Update() override;
+  // One frame: background, title picture, the buttons that have entered; counts the frame.
+  void Draw(platform::Image& screen) override;
+  // True when stages 01 to 05 are all cleared (the sixth flag plays no part).
+  bool isClearAll() const;
+
+  platform::Image bgImage;                // "assets/title_back_image.jpg", drawn at (0, 0)
+  Sprite titleImage;                      // 2 frames at (360, 20), speed 60, no loop
+  std::array<Sprite, kStageCount> menu;   // entry i: the button of stage i + 1, 4 frames
+  std::array<bool, kStageCount> isWin{};  // entry i: stage i + 1 cleared, read at construction
+  std::int64_t frameIndex = 0;            // frames drawn so far; drives the buttons' entry
+  Sprite albumIconImage;                  // 2 frames at (20, 900)
+  Sprite windowSizeImage;                 // 4 frames at (1720, 980): windowed 0/1, fullscreen 2/3
+  // Keyboard and pad focus: the six stage buttons (a locked sixth cannot take it), then the album and
+  // the window-size buttons.
+  MenuFocus focus;
+  platform::Image pictureHintImage;  // "a photo can be dropped here", beside the buttons; may be empty
+
+ private:
+  // Moves the focus and presses the focused button as a click on it would.
+  std::unique_ptr<Scene> updateMenuFocus();
+  // Leaves for the screen that `next` builds: the music stops, the select sound plays, and the title
+  // lets go of its pictures (and the window of the last frame's) before the next screen is built, so
+  // that the two screens' pictures never fill memory together. The title is not drawn again.
+  std::unique_ptr<Scene> leaveFor(const std::function<std::unique_ptr<Scene>()>& next);
+};
+
+// The title screen, or an error screen naming the step that failed.
+std::unique_ptr<Scene> NewTitleScene();
+
+// The clear-flags record from the save file. A missing file is created holding "000000"; a file that
+// exists but cannot be read is left alone and its read failure returned. Errors carry no prefix.
+Result<std::string> LoadOrCreateRecord();
+// The clear flags of `record`: entry i is true exactly when character i is '1'; characters after the
+// sixth are ignored and missing ones count as not cleared.
+std::array<bool, kStageCount> ClearFlagsOf(const std::string& record);
+// The two-digit stage code of stage number `number` ("01" for 1).
+std::string StageCode(std::int64_t number);
+// Plays the button select sound; a failure is ignored.
+void PlaySelectSound();
+// Prints a music failure (or any message) as one line on standard output and flushes it.
+void PrintLine(const std::string& text);
+
+}  // namespace tessarine
