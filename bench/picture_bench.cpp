@@ -135,9 +135,9 @@ int main() {
     rounds[1].push_back(costOf(1, [&] { tjFloor(jpeg, kW, kH, 1, 2); }));
     rounds[2].push_back(costOf(1, [&] {
       auto bytes = platform::ReadPhotoFile(path);
-      decoded = platform::DecodePhoto(bytes.value(), kMosaicWidth, kMosaicHeight).value();
+      decoded = platform::DecodePhoto(bytes.value(), kScreenWidth, kScreenHeight).value();
     }));
-    rounds[3].push_back(costOf(1, [&] { cover = platform::CoverScale(decoded, kMosaicWidth, kMosaicHeight); }));
+    rounds[3].push_back(costOf(1, [&] { cover = platform::CoverScale(decoded, kScreenWidth, kScreenHeight); }));
     rounds[4].push_back(costOf(1, [&] { glass = MakeMosaic(cover); }));
     rounds[5].push_back(costOf(1, [&] { (void)NewPictureGameScene(cover, glass); }));
     rounds[6].push_back(costOf(1, [&] { dropToStage(path); }));

@@ -20,7 +20,7 @@ constexpr Rgba kWhite{255, 255, 255, 255};
 
 // Draws an error screen with `message` and returns the screen's pixels.
 std::vector<std::uint8_t> drawError(const std::string& message) {
-  auto screen = platform::Image::Blank(platform::kScreenWidth, platform::kScreenHeight);
+  auto screen = platform::Image::Blank(kScreenWidth, kScreenHeight);
   ErrorScene scene(message);
   scene.Draw(screen);
   return screen.ReadPixels();
@@ -29,9 +29,9 @@ std::vector<std::uint8_t> drawError(const std::string& message) {
 // Counts white pixels in text cell (column, line) of the magnified layout: 18 x 48 cells from (13, 20).
 int whiteInCell(const std::vector<std::uint8_t>& px, int column, int line) {
   int count = 0;
-  for (int y = 20 + 48 * line; y < 20 + 48 * (line + 1) && y < platform::kScreenHeight; ++y) {
-    for (int x = 13 + 18 * column; x < 13 + 18 * (column + 1) && x < platform::kScreenWidth; ++x) {
-      if (PixelAt(px, platform::kScreenWidth, x, y) == kWhite) ++count;
+  for (int y = 20 + 48 * line; y < 20 + 48 * (line + 1) && y < kScreenHeight; ++y) {
+    for (int x = 13 + 18 * column; x < 13 + 18 * (column + 1) && x < kScreenWidth; ++x) {
+      if (PixelAt(px, kScreenWidth, x, y) == kWhite) ++count;
     }
   }
   return count;
@@ -88,7 +88,7 @@ TEST(ErrorScreen, EmptyMessageShowsErrorAlone) {
 }
 
 TEST(ErrorScreen, TextIsPrintedOnceAndRedrawnFromTheCache) {
-  auto screen = platform::Image::Blank(platform::kScreenWidth, platform::kScreenHeight);
+  auto screen = platform::Image::Blank(kScreenWidth, kScreenHeight);
   ErrorScene scene("cached");
   scene.Draw(screen);
   ASSERT_TRUE(scene.cachedText.has_value());
@@ -150,23 +150,23 @@ TEST(ErrorScreen, TheWholeScreenIsThePrintMagnifiedThreeTimesAtTenTwenty) {
   // The expected screen, pixel by pixel: dark red, with the text printed at (0, 0) onto a blank image
   // laid over it through x' = 3x + 10, y' = 3y + 20, each screen pixel taking its source pixel's colour.
   const std::string message = "Failed to load background image: open x: file does not exist\nsecond line";
-  auto print = platform::Image::Blank(platform::kScreenWidth, platform::kScreenHeight);
+  auto print = platform::Image::Blank(kScreenWidth, kScreenHeight);
   platform::DebugPrintAt(print, "\n Error: " + message, 0, 0);
   const auto source = print.ReadPixels();
   const auto px = drawError(message);
   int wrong = 0;
   int strokes = 0;
   int shadows = 0;
-  for (int y = 0; y < platform::kScreenHeight; ++y) {
-    for (int x = 0; x < platform::kScreenWidth; ++x) {
+  for (int y = 0; y < kScreenHeight; ++y) {
+    for (int x = 0; x < kScreenWidth; ++x) {
       Rgba want = kDarkRed;
       bool shadow = false;
       if (x >= 10 && y >= 20) {
-        const Rgba s = PixelAt(source, platform::kScreenWidth, (x - 10) / 3, (y - 20) / 3);
+        const Rgba s = PixelAt(source, kScreenWidth, (x - 10) / 3, (y - 20) / 3);
         if (s.a == 255) want = s;
         shadow = s.a != 0 && s.a != 255;
       }
-      const Rgba got = PixelAt(px, platform::kScreenWidth, x, y);
+      const Rgba got = PixelAt(px, kScreenWidth, x, y);
       const bool ok = shadow ? IsShadowOverDarkRed(got) : got == want;
       strokes += !shadow && want == kWhite;
       shadows += shadow;

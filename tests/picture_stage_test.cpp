@@ -33,8 +33,8 @@ namespace {
 // A photo-like 1920 x 1080 picture: a sky gradient, a sun, hills, and fine detail; `variant` shifts it.
 platform::Picture PhotoLike(int variant = 0) {
   platform::Picture p;
-  p.width = kMosaicWidth;
-  p.height = kMosaicHeight;
+  p.width = kScreenWidth;
+  p.height = kScreenHeight;
   p.rgba.resize(static_cast<std::size_t>(p.width) * p.height * 4);
   for (int y = 0; y < p.height; ++y) {
     for (int x = 0; x < p.width; ++x) {
@@ -87,8 +87,8 @@ TEST(Mosaic, IsTheSameForTheSamePictureAndFollowsThePicture) {
   std::int64_t blue = 0;
   for (int y = 0; y < 200; ++y) {
     for (int x = 0; x < 400; ++x) {
-      red += a.rgba[(static_cast<std::size_t>(y) * kMosaicWidth + x) * 4];
-      blue += a.rgba[(static_cast<std::size_t>(y) * kMosaicWidth + x) * 4 + 2];
+      red += a.rgba[(static_cast<std::size_t>(y) * kScreenWidth + x) * 4];
+      blue += a.rgba[(static_cast<std::size_t>(y) * kScreenWidth + x) * 4 + 2];
     }
   }
   EXPECT_GT(blue, red * 3 / 2) << "sky panes are blue";
@@ -96,13 +96,13 @@ TEST(Mosaic, IsTheSameForTheSamePictureAndFollowsThePicture) {
 
 TEST(Mosaic, CoversTheScreenDownToTheGlassDepthWithAFewOpenings) {
   const platform::Picture glass = MakeMosaic(PhotoLike());
-  ASSERT_EQ(glass.width, kMosaicWidth);
-  ASSERT_EQ(glass.height, kMosaicHeight);
+  ASSERT_EQ(glass.width, kScreenWidth);
+  ASSERT_EQ(glass.height, kScreenHeight);
 
   std::int64_t opaqueAbove = 0;
   std::int64_t clearAbove = 0;
   for (int y = 0; y < 660; ++y) {
-    for (int x = 0; x < kMosaicWidth; ++x) (AlphaAt(glass, x, y) == 255 ? opaqueAbove : clearAbove) += 1;
+    for (int x = 0; x < kScreenWidth; ++x) (AlphaAt(glass, x, y) == 255 ? opaqueAbove : clearAbove) += 1;
   }
   const double share = static_cast<double>(opaqueAbove) / static_cast<double>(opaqueAbove + clearAbove);
   EXPECT_GT(share, 0.85) << "the glass covers the upper screen";
@@ -110,9 +110,9 @@ TEST(Mosaic, CoversTheScreenDownToTheGlassDepthWithAFewOpenings) {
 
   int lowest = 0;
   int columnsReaching = 0;
-  for (int x = 0; x < kMosaicWidth; ++x) {
+  for (int x = 0; x < kScreenWidth; ++x) {
     int bottom = -1;
-    for (int y = 0; y < kMosaicHeight; ++y) {
+    for (int y = 0; y < kScreenHeight; ++y) {
       const std::uint8_t a = AlphaAt(glass, x, y);
       ASSERT_TRUE(a == 0 || a == 255) << "glass is opaque, openings clear";
       if (a != 0) bottom = y;
@@ -121,7 +121,7 @@ TEST(Mosaic, CoversTheScreenDownToTheGlassDepthWithAFewOpenings) {
     columnsReaching += bottom >= 670 ? 1 : 0;
   }
   EXPECT_LT(lowest, 760) << "the lower screen stays clear for the returning ball";
-  EXPECT_EQ(columnsReaching, kMosaicWidth) << "every column of glass reaches down to about 700";
+  EXPECT_EQ(columnsReaching, kScreenWidth) << "every column of glass reaches down to about 700";
 }
 
 TEST(Mosaic, YieldsAtLeastAsManyBlocksAsTheShippedStages) {

@@ -8,6 +8,7 @@
 #include "game/appdata.h"
 #include "game/assets.h"
 #include "game/bgm.h"
+#include "base/screen.h"
 #include "platform/graphics.h"
 #include "platform/window.h"
 #include "screens/scene_picture.h"
@@ -38,7 +39,7 @@ void Game::Draw(platform::Image& screen) {
 }
 
 std::pair<int, int> Game::Layout(int /*outsideWidth*/, int /*outsideHeight*/) {
-  return {platform::kScreenWidth, platform::kScreenHeight};
+  return {kScreenWidth, kScreenHeight};
 }
 
 std::unique_ptr<Game> NewGame(const std::string& picturePath) {

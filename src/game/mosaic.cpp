@@ -12,8 +12,8 @@ namespace {
 // Spacing of the jittered grid the cells grow from, and how far (in spacings) a seed may stray.
 constexpr int kSpacing = 60;
 constexpr float kJitter = 0.8f;
-constexpr int kGridCols = kMosaicWidth / kSpacing;   // 32
-constexpr int kGridRows = kMosaicHeight / kSpacing;  // 18
+constexpr int kGridCols = kScreenWidth / kSpacing;   // 32
+constexpr int kGridRows = kScreenHeight / kSpacing;  // 18
 // The grid sits this much lower than the screen's top, so that the border between its 12th and 13th
 // rows, where the glass ends, falls between y = 680 and 730 or so.
 constexpr int kGridTop = 15;
@@ -104,7 +104,7 @@ platform::Picture MakeMosaic(const platform::Picture& picture) {
 
   std::array<std::array<float, 2>, kOpenings> openings{};
   for (auto& o : openings) {
-    o[0] = 220.0f + rng.Unit() * (kMosaicWidth - 440.0f);
+    o[0] = 220.0f + rng.Unit() * (kScreenWidth - 440.0f);
     o[1] = 150.0f + rng.Unit() * 380.0f;
   }
 
@@ -123,24 +123,24 @@ platform::Picture MakeMosaic(const platform::Picture& picture) {
   }
 
   platform::Picture out;
-  out.width = kMosaicWidth;
-  out.height = kMosaicHeight;
-  out.rgba.assign(static_cast<std::size_t>(kMosaicWidth) * kMosaicHeight * 4, 0);
+  out.width = kScreenWidth;
+  out.height = kScreenHeight;
+  out.rgba.assign(static_cast<std::size_t>(kScreenWidth) * kScreenHeight * 4, 0);
   const auto grainSeed = static_cast<std::uint32_t>(rng.Next());
   // The sheen depends on 0.8 x + y alone: one table instead of a sine per pixel.
-  std::vector<float> sheenOf(static_cast<std::size_t>(kMosaicWidth + kMosaicHeight + 2));
+  std::vector<float> sheenOf(static_cast<std::size_t>(kScreenWidth + kScreenHeight + 2));
   for (std::size_t k = 0; k < sheenOf.size(); ++k) {
     const float wave = 0.5f + 0.5f * std::sin(static_cast<float>(k) * 0.0045f);
     sheenOf[k] = 18.0f * wave * wave;
   }
   // Nothing lies below the lowest glass pane's reach.
-  const int lastRow = std::min(kMosaicHeight, (kGlassRows + 1) * kSpacing + kGridTop);
+  const int lastRow = std::min(kScreenHeight, (kGlassRows + 1) * kSpacing + kGridTop);
 
   for (int y = 0; y < lastRow; ++y) {
     const int gy = std::max(y - kGridTop, 0) / kSpacing;
     const float fy = static_cast<float>(y) + 0.5f;
-    std::uint8_t* row = out.rgba.data() + static_cast<std::size_t>(y) * kMosaicWidth * 4;
-    for (int x = 0; x < kMosaicWidth; ++x) {
+    std::uint8_t* row = out.rgba.data() + static_cast<std::size_t>(y) * kScreenWidth * 4;
+    for (int x = 0; x < kScreenWidth; ++x) {
       const int gx = x / kSpacing;
       const float fx = static_cast<float>(x) + 0.5f;
       // The nearest and second-nearest seeds among the neighbouring grid cells.

@@ -3,18 +3,16 @@
 
 #include <cstdint>
 
+#include "base/screen.h"
 #include "platform/picture.h"
 
 namespace tessarine {
 
-// Size of the pictures a picture stage is built from (the logical screen).
-inline constexpr int kMosaicWidth = 1920;
-inline constexpr int kMosaicHeight = 1080;
 // The glass reaches down to about here (its lower edge follows the cells, between about 680 and 735), as the
 // shipped stages' foregrounds do, so that a returning ball leaves time to reach it.
 inline constexpr int kMosaicGlassDepth = 704;
 
-// A stained-glass window over `picture` (kMosaicWidth x kMosaicHeight, opaque): irregular cells in the
+// A stained-glass window over `picture` (kScreenWidth x kScreenHeight, opaque): irregular cells in the
 // picture's colours, dark leading between them, a little light and grain; opaque down to about
 // kMosaicGlassDepth except for a few see-through openings, transparent below. The same picture always
 // gives the same window.

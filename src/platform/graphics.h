@@ -10,12 +10,9 @@
 #include "platform/image.h"
 #include "platform/window.h"
 #include "base/result.h"
+#include "base/screen.h"
 
 namespace tessarine::platform {
-
-// Logical screen size in pixels.
-inline constexpr int kScreenWidth = 1920;
-inline constexpr int kScreenHeight = 1080;
 
 // True when SDL's video driver `driver` cannot show a window on any screen and was not `requested` by
 // the user (through SDL_VIDEODRIVER; empty when not set): the game would then run unseen.

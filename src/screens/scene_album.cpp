@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "base/log.h"
 #include "game/assets.h"
 #include "game/bgm.h"
 #include "platform/input.h"

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "base/screen.h"
 #include "game/assets.h"
 #include "game/bgm.h"
 #include "stage/config.h"
@@ -16,8 +17,6 @@ namespace tessarine {
 
 namespace {
 
-constexpr std::int64_t kScreenWidth = 1920;
-constexpr std::int64_t kScreenHeight = 1080;
 
 // A cell is a block when strictly more than this share of its pixels is opaque.
 constexpr double kBlockOpaqueShare = 0.1;

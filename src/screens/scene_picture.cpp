@@ -5,6 +5,8 @@
 #include <utility>
 #include <vector>
 
+#include "base/log.h"
+#include "base/screen.h"
 #include "game/assets.h"
 #include "game/bgm.h"
 #include "screens/menu_focus.h"
@@ -20,12 +22,10 @@ namespace tessarine {
 
 namespace {
 
-constexpr int kScreenW = 1920;
-constexpr int kScreenH = 1080;
 // Text is printed on a layer a third of the screen's size and drawn magnified 3 x, as the error screen does.
 constexpr int kTextScale = 3;
-constexpr int kLayerW = kScreenW / kTextScale;
-constexpr int kLayerH = kScreenH / kTextScale;
+constexpr int kLayerW = kScreenWidth / kTextScale;
+constexpr int kLayerH = kScreenHeight / kTextScale;
 constexpr std::size_t kLineChars = 100;  // code points on one line of the layer (640 / 6, with a margin)
 
 constexpr platform::Color kDim{0, 0, 0, 150};
@@ -94,7 +94,7 @@ void drawMessage(platform::Image& screen, const platform::Image& background, con
   platform::Image shade = platform::Image::Blank(1, 1);
   shade.Fill(kDim);
   platform::DrawOptions stretch;
-  stretch.geoM.Scale(kScreenW, kScreenH);
+  stretch.geoM.Scale(kScreenWidth, kScreenHeight);
   screen.DrawImage(shade, stretch);
   shade.Fill(kPanel);
   platform::DrawOptions panel;
@@ -136,11 +136,11 @@ std::string FitForScreen(const std::string& text, std::size_t width, std::size_t
 Result<PictureStage> PreparePictureStage(const std::string& path) {
   auto bytes = platform::ReadPhotoFile(path);
   if (!bytes) return bytes.error();
-  auto decoded = platform::DecodePhoto(bytes.value(), kMosaicWidth, kMosaicHeight);
+  auto decoded = platform::DecodePhoto(bytes.value(), kScreenWidth, kScreenHeight);
   if (!decoded) return decoded.error();
   bytes.value() = {};  // the file's bytes are no longer needed
   PictureStage stage;
-  stage.background = platform::CoverScale(decoded.value(), kMosaicWidth, kMosaicHeight);
+  stage.background = platform::CoverScale(decoded.value(), kScreenWidth, kScreenHeight);
   decoded.value() = {};
   stage.foreground = MakeMosaic(stage.background);
   return stage;
@@ -234,7 +234,7 @@ std::unique_ptr<Scene> NewPictureWinScene(const platform::Image& picture) {
 void PictureWinScene::Draw(platform::Image& screen) {
   screen.DrawImage(bgImage);
   platform::DrawOptions op;
-  op.geoM.Translate((kScreenW - bannerImage.Width()) / 2.0, kBannerTop);
+  op.geoM.Translate((kScreenWidth - bannerImage.Width()) / 2.0, kBannerTop);
   screen.DrawImage(bannerImage, op);
   returnButtonImage.Draw(screen);
   // Set after drawing, as on the other result screens: the hover look shows from the next frame on.

@@ -3,9 +3,11 @@
 #include <cstdio>
 #include <utility>
 
+#include "base/log.h"
 #include "game/appdata.h"
 #include "game/assets.h"
 #include "game/bgm.h"
+#include "game/progress.h"
 #include "platform/graphics.h"
 #include "platform/input.h"
 #include "platform/window.h"
@@ -17,13 +19,6 @@
 namespace tessarine {
 
 namespace {
-
-// A fresh record: no stage cleared.
-constexpr const char* kEmptyRecord = "000000";
-// The record with every stage cleared, written by the debug chord.
-constexpr const char* kFullRecord = "111111";
-
-constexpr const char* kSelectSound = "assets/button_select_se.mp3";
 
 // Stage buttons: three to a row, 380 px apart, rows at y = 350 and 710.
 constexpr std::int64_t kMenuLeft = 400;
@@ -59,35 +54,6 @@ constexpr double kPictureHintY = 860;
 constexpr std::size_t kLastStage = kStageCount - 1;
 
 }  // namespace
-
-Result<std::string> LoadOrCreateRecord() {
-  auto loaded = LoadGameData(kSaveFileName);
-  if (loaded) return std::move(loaded).value();
-  // Only a missing file is created; one that exists but cannot be read keeps the player's progress.
-  if (SaveDataExists(kSaveFileName)) return loaded.error();
-  if (auto err = SaveGameData(kSaveFileName, kEmptyRecord)) return *err;
-  return std::string(kEmptyRecord);
-}
-
-std::array<bool, kStageCount> ClearFlagsOf(const std::string& record) {
-  std::array<bool, kStageCount> flags{};
-  for (std::size_t i = 0; i < kStageCount && i < record.size(); ++i) flags[i] = record[i] == '1';
-  return flags;
-}
-
-std::string StageCode(std::int64_t number) {
-  char code[24];
-  std::snprintf(code, sizeof code, "%02lld", static_cast<long long>(number));
-  return code;
-}
-
-void PlaySelectSound() { (void)PlaySoundEffect(kSelectSound, 1.0); }
-
-void PrintLine(const std::string& text) {
-  std::fwrite(text.data(), 1, text.size(), stdout);
-  std::fputc('\n', stdout);
-  std::fflush(stdout);
-}
 
 std::unique_ptr<Scene> NewTitleScene() {
   auto scene = std::make_unique<TitleScene>();

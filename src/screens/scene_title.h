@@ -10,13 +10,11 @@
 #include "screens/menu_focus.h"
 #include "platform/image.h"
 #include "base/result.h"
+#include "game/progress.h"
 #include "screens/scene.h"
 #include "screens/sprite.h"
 
 namespace tessarine {
-
-// Number of stages, and so of stage buttons, album thumbnails and clear flags.
-inline constexpr std::size_t kStageCount = 6;
 
 // The title: background, title picture, six stage buttons, the album button and the window-size button.
 class TitleScene : public Scene {
@@ -51,18 +49,5 @@ class TitleScene : public Scene {
 
 // The title screen, or an error screen naming the step that failed.
 std::unique_ptr<Scene> NewTitleScene();
-
-// The clear-flags record from the save file. A missing file is created holding "000000"; a file that
-// exists but cannot be read is left alone and its read failure returned. Errors carry no prefix.
-Result<std::string> LoadOrCreateRecord();
-// The clear flags of `record`: entry i is true exactly when character i is '1'; characters after the
-// sixth are ignored and missing ones count as not cleared.
-std::array<bool, kStageCount> ClearFlagsOf(const std::string& record);
-// The two-digit stage code of stage number `number` ("01" for 1).
-std::string StageCode(std::int64_t number);
-// Plays the button select sound; a failure is ignored.
-void PlaySelectSound();
-// Prints a music failure (or any message) as one line on standard output and flushes it.
-void PrintLine(const std::string& text);
 
 }  // namespace tessarine

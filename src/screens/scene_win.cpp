@@ -3,6 +3,7 @@
 #include <charconv>
 #include <utility>
 
+#include "base/log.h"
 #include "game/appdata.h"
 #include "game/assets.h"
 #include "screens/scene_error.h"

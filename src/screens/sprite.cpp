@@ -3,6 +3,7 @@
 #include <numbers>
 #include <utility>
 
+#include "base/screen.h"
 #include "platform/graphics.h"
 
 namespace tessarine {
@@ -53,14 +54,14 @@ void Sprite::Update() {
   if (x < 0) {
     x = -x;
     vx = -vx;
-  } else if (const std::int64_t bound = platform::kScreenWidth - imageWidth; x >= bound) {
+  } else if (const std::int64_t bound = kScreenWidth - imageWidth; x >= bound) {
     x = 2 * bound - x;
     vx = -vx;
   }
   if (y < 0) {
     y = -y;
     vy = -vy;
-  } else if (const std::int64_t bound = platform::kScreenHeight - imageHeight; y >= bound) {
+  } else if (const std::int64_t bound = kScreenHeight - imageHeight; y >= bound) {
     y = 2 * bound - y;
     vy = -vy;
   }

@@ -50,8 +50,8 @@ int main(int argc, char** argv) {
 
   platform::Graphics::Options options;
   options.visible = false;
-  options.windowWidth = platform::kScreenWidth;
-  options.windowHeight = platform::kScreenHeight;
+  options.windowWidth = kScreenWidth;
+  options.windowHeight = kScreenHeight;
   auto graphics = platform::Graphics::Create(options);
   if (!graphics) {
     fprintf(stderr, "cannot open the test window: %s\n", graphics.error().Text().c_str());
