@@ -24,6 +24,10 @@ Result<std::string> LoadOrCreateRecord();
 // The clear flags of `record`: entry i is true exactly when character i is '1'; characters after the
 // sixth are ignored and missing ones count as not cleared.
 std::array<bool, kStageCount> ClearFlagsOf(const std::string& record);
+// `record` with stage `code` ("03", or any decimal number 1..6 with an optional sign) marked cleared: a
+// short record is first padded with '0', other characters are kept. Fails with `not a decimal number:
+// "x"`, `number out of range: "x"` or `invalid game code: x`.
+Result<std::string> RecordWithClear(std::string record, const std::string& code);
 // The two-digit stage code of stage number `number` ("01" for 1).
 std::string StageCode(std::int64_t number);
 // Plays the button select sound; a failure is ignored.
