@@ -237,6 +237,23 @@ Picture applyOrientation(const Picture& stored, int orientation) {
   return out;
 }
 
+// Whether `decode`, which has already written into `picture` (zeroed before), reached its last row. A
+// written RGBA row has opaque pixels; a CMYK row may hold zeros, so one that does is tried again over
+// other bytes.
+template <typename Decode>
+bool lastRowWritten(Picture& picture, bool cmyk, const Decode& decode) {
+  const std::size_t rowBytes = static_cast<std::size_t>(picture.width) * 4;
+  const auto lastRow = picture.rgba.end() - static_cast<std::ptrdiff_t>(rowBytes);
+  const auto untouched = [&](std::uint8_t value) {
+    return std::all_of(lastRow, picture.rgba.end(), [value](std::uint8_t b) { return b == value; });
+  };
+  if (!untouched(0)) return true;
+  if (!cmyk) return false;
+  std::fill(lastRow, picture.rgba.end(), std::uint8_t{0xff});
+  decode();
+  return !untouched(0xff);
+}
+
 Result<Picture> decodeJpeg(std::span<const std::uint8_t> bytes, int coverWidth, int coverHeight) {
   std::unique_ptr<void, TjDeleter> tj(tjInitDecompress());
   if (!tj) return Error("the picture cannot be decoded (" + std::string(tjGetErrorStr2(nullptr)) + ")");
@@ -271,11 +288,17 @@ Result<Picture> decodeJpeg(std::span<const std::uint8_t> bytes, int coverWidth, 
   Picture picture = blankPicture(scaledW, scaledH);
   // A file cut short would play with its lower part missing: refuse it. Other warnings (a slightly
   // damaged stream that still decodes whole, as some cameras write them) keep what was decoded.
-  if (tjDecompress2(tj.get(), bytes.data(), size, picture.rgba.data(), scaledW, scaledW * 4, scaledH,
-                    cmyk ? TJPF_CMYK : TJPF_RGBA, 0) != 0) {
+  const auto decode = [&] {
+    return tjDecompress2(tj.get(), bytes.data(), size, picture.rgba.data(), scaledW, scaledW * 4, scaledH,
+                         cmyk ? TJPF_CMYK : TJPF_RGBA, 0);
+  };
+  if (decode() != 0) {
     const std::string message = tjGetErrorStr2(tj.get());
     if (tjGetErrorCode(tj.get()) != TJERR_WARNING) return Error("the picture is damaged (" + message + ")");
     if (message.find("Premature end") != std::string::npos) return Error("the picture is cut short (" + message + ")");
+    // TurboJPEG also calls an error a warning when a warning came before it, and then leaves the rows it
+    // did not reach as they were: the picture is whole only if its last row was written.
+    if (!lastRowWritten(picture, cmyk, decode)) return Error("the picture is damaged (" + message + ")");
   }
   if (cmyk) {
     // The inks come inverted, as Adobe's programs (and libjpeg-turbo) store them: 255 is no ink.
