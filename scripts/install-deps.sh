@@ -4,13 +4,15 @@
 #   scripts/install-deps.sh package - that, plus what making the Debian package needs
 #   scripts/install-deps.sh windows - what cross-building the Windows release needs (MinGW-w64, ...)
 #   scripts/install-deps.sh test    - all of that, plus what the test suite needs (Xvfb, a window manager,
-#                                     Wine, the validators for the installed files and the package, ...)
+#                                     Wine, the validators for the installed files and the package,
+#                                     clang with libFuzzer for the fuzz targets, ...)
 set -euo pipefail
 
 build_pkgs=(g++ cmake ninja-build pkg-config libsdl2-dev libsdl2-image-dev libsdl2-mixer-dev
             libturbojpeg0-dev libpng-dev)
 test_pkgs=(googletest libgtest-dev xvfb xauth xfonts-base fonts-dejavu-core xdotool openbox wmctrl x11-utils
-           imagemagick python3 python3-pil python3-numpy desktop-file-utils appstream mandoc lintian)
+           imagemagick python3 python3-pil python3-numpy desktop-file-utils appstream mandoc lintian
+           clang-14 libclang-rt-14-dev)  # the fuzz targets: clang and its libFuzzer and sanitizer runtimes
 package_pkgs=(dpkg-dev file gzip)
 
 windows_pkgs=(cmake ninja-build g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 mingw-w64-x86-64-dev nasm

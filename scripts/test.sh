@@ -2,6 +2,7 @@
 # Builds Tessarine with AddressSanitizer and UndefinedBehaviorSanitizer and runs every test,
 # end-to-end runs of the real game under Xvfb included, and the Windows release (built here with
 # scripts/build-windows.sh, its libraries reused from build/windows-deps/ when present) under Wine.
+# Last, a short fuzzing pass: every fuzz target for 20 s (scripts/fuzz.sh), failing on any finding.
 # Needs no display and no sound card.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -11,3 +12,4 @@ export TESSARINE_REQUIRE_WINDOWS_ZIP=1
 cmake --preset ci >/dev/null
 cmake --build --preset ci -j"$(nproc)"
 ctest --preset ci -j"$(nproc)"
+scripts/fuzz.sh "${TESSARINE_FUZZ_SECONDS:-20}"
