@@ -544,6 +544,9 @@ std::vector<Broken> BrokenInputs() {
       {"pngBombOneSide", PngClaiming(20001, 1), "the picture is too large (20001 x 1 pixels"},
       {"pngBombPixels", PngClaiming(15000, 15000), "the picture is too large (15000 x 15000 pixels"},
       {"pngZeroSize", PngClaiming(0, 10), "the picture is damaged ("},
+      // Within the limits, but a few bytes cannot hold 100 megapixels: refused before 400 MB are allocated.
+      {"pngBombInFewBytes", PngClaiming(10000, 10000),
+       "the picture is damaged (the file is too short for 10000 x 10000 pixels)"},
       {"jpegSignatureOnly", Cut(jpeg, 3), "the picture is damaged ("},
       {"jpegCutInHeader", Cut(jpeg, 100), "the picture is damaged ("},
       {"jpegCutInPixels", Cut(jpeg, jpeg.size() - 40), "the picture is cut short (Premature end of JPEG file)"},

@@ -55,6 +55,9 @@ Picture blankPicture(int width, int height) {
 // ---- PNG, through libpng's full API: every colour type and depth, with the values as stored (the
 // simplified API would treat 16-bit samples as linear light and brighten them).
 
+// The most that deflate expands its input: a 258-byte match coded in 2 bits.
+constexpr std::int64_t kDeflateMaxRatio = 1032;
+
 struct PngSource {
   const std::uint8_t* data = nullptr;
   std::size_t size = 0;
@@ -125,6 +128,13 @@ Result<Picture> decodePng(std::span<const std::uint8_t> bytes) {
   const std::int64_t width = png_get_image_width(reader.png, reader.info);
   const std::int64_t height = png_get_image_height(reader.png, reader.info);
   if (auto err = checkDimensions(width, height)) return *err;
+  // A few bytes can claim the largest picture; the pixels must fit in the file before they are allocated.
+  const std::int64_t bitsPerPixel =
+      std::int64_t{png_get_bit_depth(reader.png, reader.info)} * png_get_channels(reader.png, reader.info);
+  if (width * height * bitsPerPixel / 8 > kDeflateMaxRatio * static_cast<std::int64_t>(bytes.size())) {
+    return Error("the picture is damaged (the file is too short for " + std::to_string(width) + " x " +
+                 std::to_string(height) + " pixels)");
+  }
 
   Picture picture = blankPicture(static_cast<int>(width), static_cast<int>(height));
   const std::size_t rowBytes = static_cast<std::size_t>(width) * 4;
