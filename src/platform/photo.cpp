@@ -453,16 +453,21 @@ Picture CoverScale(const Picture& picture, int width, int height) {
       std::max(static_cast<double>(width) / picture.width, static_cast<double>(height) / picture.height);
   const AxisTaps across = axisTaps(picture.width, width, scale);
   const AxisTaps down = axisTaps(picture.height, height, scale);
+  if (across.index.empty()) return out;
   const std::size_t sourceRow = static_cast<std::size_t>(picture.width) * 4;
+  // Only the source columns the output reaches are blended: a long panorama is mostly cropped away.
+  const auto [firstColumn, lastColumn] = std::minmax_element(across.index.begin(), across.index.end());
+  const std::size_t begin = static_cast<std::size_t>(*firstColumn) * 4;
+  const std::size_t end = static_cast<std::size_t>(*lastColumn + 1) * 4;
   std::vector<float> row(sourceRow);
   for (int y = 0; y < height; ++y) {
     // Down first: one source-wide row of the blended source rows, then across it.
-    std::fill(row.begin(), row.end(), 0.0f);
+    std::fill(row.begin() + static_cast<std::ptrdiff_t>(begin), row.begin() + static_cast<std::ptrdiff_t>(end), 0.0f);
     for (int t = down.first[static_cast<std::size_t>(y)]; t < down.first[static_cast<std::size_t>(y) + 1]; ++t) {
       const float w = down.weight[static_cast<std::size_t>(t)];
       const std::uint8_t* src =
           picture.rgba.data() + static_cast<std::size_t>(down.index[static_cast<std::size_t>(t)]) * sourceRow;
-      for (std::size_t i = 0; i < sourceRow; ++i) row[i] += w * src[i];
+      for (std::size_t i = begin; i < end; ++i) row[i] += w * src[i];
     }
     std::uint8_t* dst = out.rgba.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(width) * 4;
     for (int x = 0; x < width; ++x) {
