@@ -11,6 +11,8 @@
 # regression, fix the fault and copy the file into tests/fuzz/regressions/<target>/: the normal test suite
 # replays every file there (ctest -L fuzz). The corpus each run grows stays in build/fuzz/corpus/<target>/;
 # --merge then adds to the committed seed corpus those of its inputs that reach new coverage (-merge=1).
+# The per-input time limit is wall-clock time: on a machine busy with other work, where the fuzzer runs at
+# the lowest priority, TESSARINE_FUZZ_TIMEOUT=<seconds> raises it above the default 1.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -39,6 +41,7 @@ echo "fuzz targets built in $((SECONDS - build_start)) s"
 
 out=build/fuzz
 failed=()
+timeout=${TESSARINE_FUZZ_TIMEOUT:-1}
 printf '%-18s %8s %10s %8s %8s %12s %s\n' target seconds exec/s edges features corpus findings
 for t in "${targets[@]}"; do
   corpus=$out/corpus/$t
@@ -51,7 +54,7 @@ for t in "${targets[@]}"; do
   status=0
   # A single input must finish well under a second and stay under 512 MB.
   nice -n 19 "$out/fuzz/fuzz_$t" "$corpus" "fuzz/corpus/$t" "${dict[@]}" \
-    -max_total_time="$seconds" -timeout=1 -rss_limit_mb=512 -malloc_limit_mb=512 \
+    -max_total_time="$seconds" -timeout="$timeout" -rss_limit_mb=512 -malloc_limit_mb=512 \
     -artifact_prefix="$findings/" -print_final_stats=1 -close_fd_mask=1 >"$log" 2>&1 || status=$?
   last=$(grep -E '^#[0-9]+' "$log" | grep -E 'cov: ' | tail -n 1 || true)
   edges=$(sed -nE 's/.* cov: ([0-9]+).*/\1/p' <<<"$last")
