@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "base/probe.h"
 #include "base/screen.h"
 #include "game/assets.h"
 #include "game/bgm.h"
@@ -304,6 +305,7 @@ void GameScene::Draw(platform::Image& screen) {
 }
 
 std::unique_ptr<Scene> GameScene::Update() {
+  probe::NoteStage(ballX, ballY, ballVX, ballVY, panelX, gameState, paused);
   HandleWindowRestore();
   if (updatePause()) return nullptr;
   EnsureBGMLooping();
