@@ -16,6 +16,9 @@
 #   SOAK_SANITIZE=1   use an AddressSanitizer + UndefinedBehaviorSanitizer build (leak report at exit)
 #   SOAK_SEED=N       the drive's seed (default 20261215)
 #   SOAK_BUILD_DIR    build tree (default build/soak, build/soak-asan or build/soak-windows)
+#   SOAK_BIN          run this executable instead of building one (it must be built with TESSARINE_PROBE=ON)
+#   SOAK_WRAP         a command the game is started under, e.g. "heaptrack -o /tmp/soak" (the memory
+#                     figures are then the wrapper's, the profile is what counts)
 #   SOAK_OUT          folder for the samples and the game's output (default a fresh temporary folder)
 #   SOAK_DISPLAYS     range of X displays to try, "FIRST LAST" (default "150 159")
 # Runs under nice so other work on the machine keeps its share.
@@ -42,10 +45,14 @@ case "$TARGET" in
       BUILD=${SOAK_BUILD_DIR:-$ROOT/build/soak}
       flags=(-DCMAKE_BUILD_TYPE=Release)
     fi
-    nice -n 10 cmake -S "$ROOT" -B "$BUILD" -G Ninja "${flags[@]}" -DTESSARINE_TESTS=OFF -DTESSARINE_PROBE=ON \
-      "${launcher[@]}" >/dev/null
-    nice -n 10 cmake --build "$BUILD" -j2 --target tessarine >/dev/null
-    GAME_BIN="$BUILD/tessarine"
+    if [[ -n "${SOAK_BIN:-}" ]]; then
+      GAME_BIN=$SOAK_BIN
+    else
+      nice -n 10 cmake -S "$ROOT" -B "$BUILD" -G Ninja "${flags[@]}" -DTESSARINE_TESTS=OFF -DTESSARINE_PROBE=ON \
+        "${launcher[@]}" >/dev/null
+      nice -n 10 cmake --build "$BUILD" -j2 --target tessarine >/dev/null
+      GAME_BIN="$BUILD/tessarine"
+    fi
     ;;
   wine)
     echo "soak: the Windows drive is not written yet: build with -DTESSARINE_PROBE=ON through the windows" >&2
@@ -98,7 +105,7 @@ E2E_AUDIO_DRIVER=${E2E_AUDIO_DRIVER:-dummy}
 export E2E_AUDIO_DRIVER
 GAME_BIN_REAL=$GAME_BIN
 GAME_BIN="$E2E_TMP/nice-game"
-printf '#!/bin/sh\nexec nice -n 10 "%s" "$@"\n' "$GAME_BIN_REAL" >"$GAME_BIN"
+printf '#!/bin/sh\nexec nice -n 10 %s "%s" "$@"\n' "${SOAK_WRAP:-}" "$GAME_BIN_REAL" >"$GAME_BIN"
 chmod +x "$GAME_BIN"
 e2e_start_game ""
 echo "soak: $TARGET build $GAME_BIN_REAL, output in $E2E_TMP"

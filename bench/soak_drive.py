@@ -332,7 +332,7 @@ def main():
     ap.add_argument("--probe", required=True, help="the probe file the game writes")
     ap.add_argument("--minutes", type=float, default=30)
     ap.add_argument("--seed", type=int, default=20261215)
-    ap.add_argument("--stage-limit", type=float, default=240, help="seconds before a stage is let go")
+    ap.add_argument("--stage-limit", type=float, default=100, help="seconds before a stage is let go")
     ap.add_argument("--samples", help="write every 1 s sample (seconds, kB) to this file")
     Drive(ap.parse_args()).run()
     return 0
