@@ -27,6 +27,7 @@ bool Game::Update() {
     scene = std::move(next);
     const Scene& shown = *scene;
     probe::NoteScreen(typeid(shown).name());
+    platform::ReturnFreedMemory();
   }
   updateCursor();
   return false;

@@ -10,7 +10,7 @@
 #include <string_view>
 #include <vector>
 
-#if defined(__GLIBC__)
+#if defined(__GLIBC__) || defined(_WIN32)
 #include <malloc.h>
 #endif
 
@@ -205,6 +205,14 @@ void TuneAllocatorForLargePictures() {
   // of freed space: a 1920 x 1080 picture's buffers are then recycled from one screen to the next.
   mallopt(M_MMAP_THRESHOLD, 64 << 20);
   mallopt(M_TRIM_THRESHOLD, 512 << 20);
+#endif
+}
+
+void ReturnFreedMemory() {
+#if defined(__GLIBC__)
+  malloc_trim(0);
+#elif defined(_WIN32)
+  _heapmin();
 #endif
 }
 

@@ -129,7 +129,8 @@ void SetActiveRecorder(ScreenRecorder* recorder);
 
 // Keeps freed picture-sized blocks in the heap for reuse (glibc only; elsewhere nothing). Each screen
 // change decodes and uploads several 8 MB pictures; fresh pages for each cost far more than decoding
-// where page faults are slow. Graphics::Create calls it.
+// where page faults are slow. Graphics::Create calls it; ReturnFreedMemory (graphics.h) gives the
+// pages back after each screen change.
 void TuneAllocatorForLargePictures();
 
 // The renderer of the live Graphics, or nullptr.
