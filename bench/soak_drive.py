@@ -279,11 +279,11 @@ class Drive:
                 if kb is None:
                     print("soak: the game is gone", flush=True)
                     break
-                samples.append((now - start, kb))
+                samples.append((now - start, kb, self.screen))
                 peak = max(peak, kb)
                 next_sample += 1.0
             if now >= next_print:
-                t, kb = samples[-1]
+                t, kb, _ = samples[-1]
                 print(f"soak: {t:6.0f} s  rss {kb / 1024:7.1f} MB  peak {peak / 1024:7.1f} MB  "
                       f"screen {self.screen}  changes {self.changes}", flush=True)
                 next_print += 30
@@ -308,12 +308,20 @@ class Drive:
     def summary(self, samples, peak):
         mb = lambda kb: kb / 1024
         print(f"soak: peak rss {mb(peak):.1f} MB", flush=True)
-        late = [kb for t, kb in samples if t >= 300]
+        late = [kb for t, kb, _ in samples if t >= 300]
         if late:
             first = late[0]
             print(f"soak: after minute 5: min {mb(min(late)):.1f} MB, max {mb(max(late)):.1f} MB, "
                   f"at minute 5 {mb(first):.1f} MB, at the end {mb(late[-1]):.1f} MB, "
                   f"drift {mb(late[-1] - first):+.1f} MB", flush=True)
+            # A stage needs more pictures than a menu: the same screen compared with itself over time.
+            by_screen = {}
+            for t, kb, screen in samples:
+                if t >= 300:
+                    by_screen.setdefault(screen, []).append(kb)
+            for screen, kbs in sorted(by_screen.items()):
+                print(f"soak: after minute 5 on {screen}: min {mb(min(kbs)):.1f} MB, max {mb(max(kbs)):.1f} MB, "
+                      f"median {mb(sorted(kbs)[len(kbs) // 2]):.1f} MB ({len(kbs)} samples)", flush=True)
         else:
             print("soak: after minute 5: (run shorter than 5 minutes)", flush=True)
         visited = ", ".join(f"{k} {v}" for k, v in sorted(self.visits.items()))
@@ -321,8 +329,8 @@ class Drive:
         print(f"soak: screen changes {self.changes}", flush=True)
         if self.args.samples:
             with open(self.args.samples, "w", encoding="ascii") as f:
-                for t, kb in samples:
-                    f.write(f"{t:.1f} {kb}\n")
+                for t, kb, screen in samples:
+                    f.write(f"{t:.1f} {kb} {screen}\n")
 
 
 def main():
