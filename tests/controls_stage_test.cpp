@@ -35,10 +35,13 @@ InputState MouseMovedTo(double x) {
   return in;
 }
 
-// A stage over an empty map plus one block far away (so it never ends), with the inset of stage 01.
+// A stage over an empty map plus one block far away (so it never ends), with the inset of stage 01. The
+// block sits in the bottom row, below the paddle's line: a ball breaks it only after it has passed the
+// paddle. (In the top-right corner the ball bounced from the paddle broke it at the first climb, and the
+// stage was over and let go of its pictures.)
 std::unique_ptr<GameScene> Stage() {
   auto map = FilledMap(30, 17);
-  map[0][29] = kCellBlock;
+  map[16][0] = kCellBlock;
   auto s = MakeStage(std::move(map));
   s->animeSprite = NewSprite(platform::Image::Blank(800, 400), 2);
   s->animeSheet = 2;
@@ -51,7 +54,7 @@ std::unique_ptr<GameScene> Stage() {
 std::unique_ptr<GameScene> StageInPlay(int ticks) {
   auto s = Stage();
   Tick(*s, Click(960, 500));
-  for (int i = 0; i < ticks; ++i) Tick(*s, Idle(960, 500));
+  for (int i = 0; i < ticks; ++i) EXPECT_EQ(Tick(*s, Idle(960, 500)), nullptr) << "the stage ended at tick " << i;
   return s;
 }
 

@@ -4,7 +4,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
+#include <typeinfo>
 
+#include "base/probe.h"
 #include "game/appdata.h"
 #include "game/assets.h"
 #include "game/bgm.h"
@@ -21,7 +23,12 @@ bool Game::Update() {
   HandleQuit();
   if (ShouldQuit) return true;
   HandleSoundKeys();
-  if (auto next = scene->Update()) scene = std::move(next);
+  if (auto next = scene->Update()) {
+    scene = std::move(next);
+    const Scene& shown = *scene;
+    probe::NoteScreen(typeid(shown).name());
+    platform::ReturnFreedMemory();
+  }
   updateCursor();
   return false;
 }
@@ -45,6 +52,8 @@ std::pair<int, int> Game::Layout(int /*outsideWidth*/, int /*outsideHeight*/) {
 std::unique_ptr<Game> NewGame(const std::string& picturePath) {
   auto game = std::make_unique<Game>();
   game->scene = picturePath.empty() ? NewTitleScene() : NewPreparePictureScene(picturePath);
+  const Scene& first = *game->scene;
+  probe::NoteScreen(typeid(first).name());
   return game;
 }
 

@@ -10,7 +10,7 @@
 #include <string_view>
 #include <vector>
 
-#if defined(__GLIBC__)
+#if defined(__GLIBC__) || defined(_WIN32)
 #include <malloc.h>
 #endif
 
@@ -201,10 +201,20 @@ void SdlGameWindow::Restore() { SDL_RestoreWindow(window_); }
 
 void TuneAllocatorForLargePictures() {
 #if defined(__GLIBC__)
-  // Blocks up to 64 MB come from the heap instead of fresh mappings, and the heap keeps up to 512 MB
-  // of freed space: a 1920 x 1080 picture's buffers are then recycled from one screen to the next.
-  mallopt(M_MMAP_THRESHOLD, 64 << 20);
-  mallopt(M_TRIM_THRESHOLD, 512 << 20);
+  // Every block of 1 MB or more (a picture's pixels, a texture's surface) is a mapping of its own,
+  // handed back to the system when freed. Left to itself, glibc raises this threshold after the first
+  // such block is freed and then serves 8 MB pictures from the heap, where the holes they leave keep
+  // the footprint growing over a long evening (+28 MB in half an hour of play). Fresh pages for each
+  // picture measured no slower here than recycled ones (bench/decode_bench, BENCH_UNTUNED=1).
+  mallopt(M_MMAP_THRESHOLD, 1 << 20);
+#endif
+}
+
+void ReturnFreedMemory() {
+#if defined(__GLIBC__)
+  malloc_trim(0);
+#elif defined(_WIN32)
+  _heapmin();
 #endif
 }
 

@@ -23,6 +23,12 @@ bool IsUnseenVideoDriver(std::string_view driver, std::string_view requested);
 // instead of beside them. Does nothing without a window.
 void ReleaseLastFrame();
 
+// Hands the pages of freed memory back to the system. Picture-sized blocks go back as they are freed;
+// the many small blocks of a screen leave pages free in the heap that only this returns. Called once a
+// screen change is over (the old screen gone, the new one built, its decoding buffers freed), so the
+// footprint follows the screen on view. Costs a walk over the heap.
+void ReturnFreedMemory();
+
 // Owns SDL's video subsystem, the game window and its renderer. Exactly one exists at a time; images
 // (image.h) are made on it and must not outlive it.
 class Graphics {

@@ -1,11 +1,18 @@
 #include "screens/scene.h"
 
+#include "platform/graphics.h"
 #include "platform/input.h"
 #include "platform/window.h"
 
 namespace tessarine {
 
 bool ShouldQuit = false;
+
+std::unique_ptr<Scene> Scene::LeaveFor(const std::function<std::unique_ptr<Scene>()>& next) {
+  ReleasePictures();
+  platform::ReleaseLastFrame();
+  return next();
+}
 
 void HandleQuit() {
   const auto& in = platform::CurrentInput();

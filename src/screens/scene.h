@@ -1,6 +1,7 @@
 // The screen interface, the quit keys and the window keys shared by every screen.
 #pragma once
 
+#include <functional>
 #include <memory>
 
 #include "platform/image.h"
@@ -17,6 +18,14 @@ class Scene {
   virtual std::unique_ptr<Scene> Update() = 0;
   // True while the system cursor would only be in the way (a stage in play); it shows otherwise.
   virtual bool HidesCursor() const { return false; }
+
+ protected:
+  // Lets go of every picture the screen holds; it is not drawn again afterwards. Called by LeaveFor.
+  virtual void ReleasePictures() {}
+  // Leaves for the screen that `next` builds: this screen and the window's last frame let go of their
+  // pictures first, so that two screens' pictures never fill memory together, then `next` runs. What
+  // `next` needs of this screen (a picture passed on, a stage code) it must hold by value.
+  std::unique_ptr<Scene> LeaveFor(const std::function<std::unique_ptr<Scene>()>& next);
 };
 
 // The quit request: set by HandleQuit, read by Game::Update, never cleared.

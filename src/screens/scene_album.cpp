@@ -83,12 +83,12 @@ std::unique_ptr<Scene> AlbumScene::Update() {
       if (!isWin[i] || !menu[i].Contains(cx, cy)) continue;
       // The album music plays on under the viewer.
       PlaySelectSound();
-      return NewShowScene(StageCode(static_cast<std::int64_t>(i) + 1), 0);
+      return LeaveFor([i] { return NewShowScene(StageCode(static_cast<std::int64_t>(i) + 1), 0); });
     }
     if (returnButtonImage.Contains(cx, cy)) {
       StopBGM();
       PlaySelectSound();
-      return NewTitleScene();
+      return LeaveFor(NewTitleScene);
     }
   }
 
@@ -110,13 +110,21 @@ std::unique_ptr<Scene> AlbumScene::updateMenuFocus() {
   if (command.back || (command.press && focused == kStageCount)) {
     StopBGM();
     PlaySelectSound();
-    return NewTitleScene();
+    return LeaveFor(NewTitleScene);
   }
   if (command.press && focused) {
     PlaySelectSound();
-    return NewShowScene(StageCode(static_cast<std::int64_t>(*focused) + 1), 0);
+    const std::size_t stage = *focused;
+    return LeaveFor([stage] { return NewShowScene(StageCode(static_cast<std::int64_t>(stage) + 1), 0); });
   }
   return nullptr;
+}
+
+void AlbumScene::ReleasePictures() {
+  bgImage = platform::Image();
+  titleImage = Sprite();
+  menu.fill(Sprite());
+  returnButtonImage = Sprite();
 }
 
 void AlbumScene::Draw(platform::Image& screen) {

@@ -34,6 +34,7 @@ class AlbumScene : public Scene {
  private:
   // Moves the focus, presses the focused button as a click would, and goes back on Backspace or B.
   std::unique_ptr<Scene> updateMenuFocus();
+  void ReleasePictures() override;
 };
 
 // The album, or an error screen.

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "base/probe.h"
 #include "base/screen.h"
 #include "game/assets.h"
 #include "game/bgm.h"
@@ -304,6 +305,7 @@ void GameScene::Draw(platform::Image& screen) {
 }
 
 std::unique_ptr<Scene> GameScene::Update() {
+  probe::NoteStage(ballX, ballY, ballVX, ballVY, panelX, gameState, paused);
   HandleWindowRestore();
   if (updatePause()) return nullptr;
   EnsureBGMLooping();
@@ -487,11 +489,25 @@ std::unique_ptr<Scene> GameScene::updateLoseOrWinTransition() {
     --lives;
     isSuperBall = false;
     gameState = 0;
-    if (lives <= 0) return NewLoseScene(gameCode);
+    if (lives <= 0) return LeaveFor([code = gameCode] { return NewLoseScene(code); });
   }
   if (remainingBlocks > 0) return nullptr;
-  if (isPictureStage) return NewPictureWinScene(bgImage);
-  return NewWinScene(gameCode);
+  // The player's picture goes on to the clear screen; everything else of the stage is let go first.
+  if (isPictureStage) return LeaveFor([picture = bgImage] { return NewPictureWinScene(picture); });
+  return LeaveFor([code = gameCode] { return NewWinScene(code); });
+}
+
+void GameScene::ReleasePictures() {
+  bgImage = platform::Image();
+  fgImage = platform::Image();
+  ballImage = platform::Image();
+  superBallImage = platform::Image();
+  panelImage = platform::Image();
+  panelHitImage = platform::Image();
+  startButtonImage = platform::Image();
+  lifeImage = platform::Image();
+  animeSprite.reset();
+  pausedImage = platform::Image();
 }
 
 void GameScene::updateAnime() {

@@ -125,6 +125,9 @@ class GameScene : public Scene {
   std::int64_t keyHeldTicks = 0;  // ticks an arrow key (or D-pad) has been held, for the acceleration
   // A stage made from the player's own picture: its clear shows that picture and records nothing.
   bool isPictureStage = false;
+
+ protected:
+  void ReleasePictures() override;
 };
 
 // The stage-play screen of stage `code` ("01" .. "06"), or an error screen naming the picture that failed.

@@ -203,7 +203,17 @@ std::unique_ptr<Scene> PictureErrorScene::Update() {
   const MenuCommand keys = ReadMenuCommand(in);
   if (!in.leftJustPressed && !keys.press && !keys.back) return nullptr;
   PlaySelectSound();
-  return NewTitleScene();
+  return LeaveFor(NewTitleScene);
+}
+
+void PictureErrorScene::ReleasePictures() {
+  bgImage = platform::Image();
+  text.reset();
+}
+
+void PictureWinScene::ReleasePictures() {
+  ResultScene::ReleasePictures();
+  bannerImage = platform::Image();
 }
 
 void PictureErrorScene::Draw(platform::Image& screen) {

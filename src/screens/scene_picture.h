@@ -54,6 +54,9 @@ class PictureErrorScene : public Scene {
   std::string reason;                   // what went wrong, in plain words
   platform::Image bgImage;              // the title's background, dimmed behind the text
   std::optional<platform::Image> text;  // the printed lines, made at the first draw
+
+ protected:
+  void ReleasePictures() override;
 };
 
 // The message screen for `path` and `reason`.
@@ -66,6 +69,9 @@ class PictureWinScene : public ResultScene {
   void Draw(platform::Image& screen) override;
 
   platform::Image bannerImage;  // "assets/picture_clear_banner.png", centred near the top
+
+ protected:
+  void ReleasePictures() override;
 };
 
 // The clear screen showing `picture` (shared, not copied), or an error screen.

@@ -40,15 +40,20 @@ std::unique_ptr<Scene> ResultScene::Update() {
   if (in.leftJustPressed && returnButtonImage.Contains(in.CursorXInt(), in.CursorYInt())) {
     StopBGM();
     PlaySelectSound();
-    return NewTitleScene();
+    return LeaveFor(NewTitleScene);
   }
   const MenuCommand command = focus.Update(in, {MenuFocus::CentreOf(returnButtonImage)});
   if (command.back || (command.press && focus.Is(0))) {
     StopBGM();
     PlaySelectSound();
-    return NewTitleScene();
+    return LeaveFor(NewTitleScene);
   }
   return nullptr;
+}
+
+void ResultScene::ReleasePictures() {
+  bgImage = platform::Image();
+  returnButtonImage = Sprite();
 }
 
 void ResultScene::Draw(platform::Image& screen) {

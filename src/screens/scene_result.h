@@ -23,6 +23,9 @@ class ResultScene : public Scene {
   platform::Image bgImage;   // the stage's win or lose picture
   Sprite returnButtonImage;  // "assets/return_menu_button.png", 2 frames at (20, 976)
   MenuFocus focus;           // keyboard and pad focus: the return button, its only target
+
+ protected:
+  void ReleasePictures() override;
 };
 
 // Loads `scene`'s return button; returns the error screen's message when it fails.

@@ -51,9 +51,11 @@ std::unique_ptr<Scene> ShowScene::Update() {
   const auto& in = platform::CurrentInput();
   if (!in.leftJustPressed && !ReadMenuCommand(in).press) return nullptr;
   PlaySelectSound();
-  if (number == kLastPicture) return NewAlbumScene();
-  return NewShowScene(gameCode, number + 1);
+  if (number == kLastPicture) return LeaveFor(NewAlbumScene);
+  return LeaveFor([code = gameCode, next = number + 1] { return NewShowScene(code, next); });
 }
+
+void ShowScene::ReleasePictures() { bgImage = platform::Image(); }
 
 void ShowScene::Draw(platform::Image& screen) { screen.DrawImage(bgImage); }
 

@@ -21,6 +21,9 @@ class ShowScene : public Scene {
   platform::Image bgImage;  // "assets/<gameCode>/game_image<number + 1>.jpg"
   std::string gameCode;     // the stage whose pictures are shown
   std::int64_t number = 0;  // the picture on view: 0, 1 or 2
+
+ protected:
+  void ReleasePictures() override;
 };
 
 // The viewer on reward picture `number` (0..2) of stage `code`, or an error screen.

@@ -175,14 +175,16 @@ std::unique_ptr<Scene> TitleScene::updateMenuFocus() {
 std::unique_ptr<Scene> TitleScene::leaveFor(const std::function<std::unique_ptr<Scene>()>& next) {
   StopBGM();
   PlaySelectSound();
+  return LeaveFor(next);
+}
+
+void TitleScene::ReleasePictures() {
   bgImage = platform::Image();
   titleImage = Sprite();
   menu.fill(Sprite());
   albumIconImage = Sprite();
   windowSizeImage = Sprite();
   pictureHintImage = platform::Image();
-  platform::ReleaseLastFrame();
-  return next();
 }
 
 void TitleScene::Draw(platform::Image& screen) {

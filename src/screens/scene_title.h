@@ -41,10 +41,9 @@ class TitleScene : public Scene {
  private:
   // Moves the focus and presses the focused button as a click on it would.
   std::unique_ptr<Scene> updateMenuFocus();
-  // Leaves for the screen that `next` builds: the music stops, the select sound plays, and the title
-  // lets go of its pictures (and the window of the last frame's) before the next screen is built, so
-  // that the two screens' pictures never fill memory together. The title is not drawn again.
+  // Leaves for the screen that `next` builds: the music stops, the select sound plays, then LeaveFor.
   std::unique_ptr<Scene> leaveFor(const std::function<std::unique_ptr<Scene>()>& next);
+  void ReleasePictures() override;
 };
 
 // The title screen, or an error screen naming the step that failed.

@@ -127,9 +127,9 @@ class ScreenRecorder {
 ScreenRecorder* ActiveRecorder();
 void SetActiveRecorder(ScreenRecorder* recorder);
 
-// Keeps freed picture-sized blocks in the heap for reuse (glibc only; elsewhere nothing). Each screen
-// change decodes and uploads several 8 MB pictures; fresh pages for each cost far more than decoding
-// where page faults are slow. Graphics::Create calls it.
+// Gives picture-sized blocks mappings of their own, so that freeing one hands its memory back (glibc
+// only; elsewhere nothing). Graphics::Create calls it; ReturnFreedMemory (graphics.h) also gives back
+// what the small blocks leave free after each screen change.
 void TuneAllocatorForLargePictures();
 
 // The renderer of the live Graphics, or nullptr.
