@@ -99,6 +99,8 @@ trap cleanup EXIT
 e2e_start_x_range
 
 export TESSARINE_PROBE_FILE="$PROBE" ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1}
+# The system libraries' own leaks at exit, as the end-to-end runs suppress them.
+export LSAN_OPTIONS=${LSAN_OPTIONS:-suppressions=$ROOT/tests/support/lsan.supp:print_suppressions=0}
 : >"$PROBE"
 # The game runs under nice like the build; the drive too.
 E2E_AUDIO_DRIVER=${E2E_AUDIO_DRIVER:-dummy}
