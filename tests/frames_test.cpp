@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <future>
 #include <memory>
 #include <random>
 #include <string>
@@ -17,6 +18,7 @@
 #include "screens/scene_album.h"
 #include "screens/scene_error.h"
 #include "screens/scene_game.h"
+#include "screens/scene_picture.h"
 #include "screens/scene_title.h"
 #include "support/test_support.h"
 
@@ -342,6 +344,38 @@ TEST(StillScreen, PresentsNothingOnceSettledAndAtOnceWhenTheCursorMeetsAButton) 
   g.Invalidate();
   ShowFrame(*game);
   EXPECT_TRUE(g.LastPresent().wholeWindow);
+}
+
+TEST(StillScreen, PictureMessagesMakeTheirPicturesOnceAndTheWaitingDotsChangeOnlyTheirPlace) {
+  Graphics& g = TheGraphics();
+  auto game = RealGame();
+  std::promise<Result<PictureStage>> never;  // the preparing ends only when the test says
+  game->scene = NewPreparePictureScene("/photos/beach.jpg", never.get_future());
+  platform::SetCurrentInput(test::Idle(5, 5));
+  for (int frame = 0; frame < 3; ++frame) ShowFrame(*game);
+  const std::uint64_t writes = platform::ImageWrites();
+  const Rect dots{900, 670, 1020, 700};  // the three dots, with a margin
+  for (int frame = 0; frame < 90; ++frame) {
+    game->scene->Update();
+    ShowFrame(*game);
+    EXPECT_FALSE(g.LastPresent().wholeWindow) << "frame " << frame;
+    for (const Rect& box : g.LastPresent().composedBoxes) {
+      EXPECT_TRUE(platform::Contains(dots, box)) << "frame " << frame << ": " << Show({box});
+    }
+  }
+  EXPECT_EQ(platform::ImageWrites(), writes) << "pictures made or written while waiting";
+  never.set_value(Error("stopped"));  // the screen waits for its worker when it goes
+
+  game->scene = NewPictureErrorScene("/photos/notes.png", "it is not a PNG or JPEG picture");
+  for (int frame = 0; frame < 3; ++frame) ShowFrame(*game);
+  const std::uint64_t shown = platform::ImageWrites();
+  for (int frame = 0; frame < 30; ++frame) {
+    game->scene->Update();
+    ShowFrame(*game);
+    EXPECT_FALSE(g.LastPresent().presented) << "frame " << frame;
+  }
+  EXPECT_EQ(platform::ImageWrites(), shown) << "pictures made or written by a still message";
+  game->scene.reset();
 }
 
 // ---------------------------------------------------------------------------------------------------

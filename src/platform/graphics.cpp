@@ -361,6 +361,7 @@ void Graphics::Present() {
   std::vector<Rect> boxes;
   if (f.drawnAlready) {
     f.report.composedArea = area(kWholeScreen);
+    f.report.composedBoxes.push_back(kWholeScreen);
   } else if (!begun && f.released) {
     // Nothing to draw the last frame again with; the screen still shows it.
   } else if (f.invalid || !f.previousValid || store.stamp != f.screenStamp) {
@@ -378,6 +379,7 @@ void Graphics::Present() {
   if (!boxes.empty() || wholeWindow) {
     ScreenFrames::Replay(store, drawn, boxes);
     for (const Rect& box : boxes) f.report.composedArea += area(box);
+    f.report.composedBoxes.insert(f.report.composedBoxes.end(), boxes.begin(), boxes.end());
     if (!boxes.empty()) store.opaque = false;  // unknown after drawing only parts
 
     SDL_SetRenderTarget(r, nullptr);

@@ -33,6 +33,7 @@ constexpr platform::Color kPanel{18, 14, 28, 225};
 constexpr platform::Rect kPanelRect{120, 280, 1800, 840};
 
 constexpr int kBannerTop = 40;
+constexpr int kDotSize = 12;  // the waiting dots' side
 
 // Decodes UTF-8 leniently: a malformed byte stands for itself as one code point.
 std::vector<std::uint32_t> codePoints(const std::string& text) {
@@ -88,29 +89,33 @@ platform::Image printLines(const std::vector<std::pair<int, std::string>>& lines
   return layer;
 }
 
-// The title background dimmed, a dark panel and the magnified text layer.
-void drawMessage(platform::Image& screen, const platform::Image& background, const platform::Image& text) {
-  screen.DrawImage(background);
-  platform::Image shade = platform::Image::Blank(1, 1);
-  shade.Fill(kDim);
+// A 1 x 1 picture of `color`, for stretching over an area.
+platform::Image swatch(platform::Color color) {
+  platform::Image image = platform::Image::Blank(1, 1);
+  image.Fill(color);
+  return image;
+}
+
+// The whole message screen as one picture, made once: the title's background (black when it cannot be
+// had) dimmed, a dark panel and the magnified text layer. Drawn each frame unscaled, it costs nothing
+// while it stays; stretched shades drawn straight onto the screen would be redrawn whole around any
+// change (the waiting dots).
+platform::Image composeMessage(const platform::Image& text) {
+  platform::Image page = platform::Image::Blank(kScreenWidth, kScreenHeight);
+  page.Fill(platform::Color{0, 0, 0, 255});
+  if (auto bg = LoadDrawableImage("assets/title_back_image.jpg")) page.DrawImage(bg.value());
   platform::DrawOptions stretch;
   stretch.geoM.Scale(kScreenWidth, kScreenHeight);
-  screen.DrawImage(shade, stretch);
-  shade.Fill(kPanel);
+  page.DrawImage(swatch(kDim), stretch);
   platform::DrawOptions panel;
   panel.geoM.Scale(kPanelRect.Width(), kPanelRect.Height());
   panel.geoM.Translate(kPanelRect.left, kPanelRect.top);
-  screen.DrawImage(shade, panel);
+  page.DrawImage(swatch(kPanel), panel);
   platform::DrawOptions magnify;
   magnify.geoM.Scale(kTextScale, kTextScale);
   magnify.filter = platform::Filter::Nearest;
-  screen.DrawImage(text, magnify);
-}
-
-// The title's background for the message screens; an empty image (black) if it cannot be had.
-platform::Image titleBackground() {
-  auto bg = LoadDrawableImage("assets/title_back_image.jpg");
-  return bg ? std::move(bg).value() : platform::Image{};
+  page.DrawImage(text, magnify);
+  return page;
 }
 
 }  // namespace
@@ -149,10 +154,13 @@ Result<PictureStage> PreparePictureStage(const std::string& path) {
 // ---- preparing
 
 std::unique_ptr<Scene> NewPreparePictureScene(const std::string& path) {
+  return NewPreparePictureScene(path, std::async(std::launch::async, PreparePictureStage, path));
+}
+
+std::unique_ptr<Scene> NewPreparePictureScene(const std::string& path, std::future<Result<PictureStage>> work) {
   auto scene = std::make_unique<PreparePictureScene>();
   scene->path = path;
-  scene->work = std::async(std::launch::async, PreparePictureStage, path);
-  scene->bgImage = titleBackground();
+  scene->work = std::move(work);
   return scene;
 }
 
@@ -170,19 +178,18 @@ std::unique_ptr<Scene> PreparePictureScene::Update() {
 }
 
 void PreparePictureScene::Draw(platform::Image& screen) {
-  if (!text) {
-    text = printLines({{150, "Preparing your picture"}, {176, FitForScreen(path, kLineChars, 3)}});
+  if (page.IsEmpty()) {
+    page = composeMessage(printLines({{150, "Preparing your picture"}, {176, FitForScreen(path, kLineChars, 3)}}));
+    dotImage = platform::Image::Blank(kDotSize, kDotSize);
+    dotImage.Fill(platform::Color{255, 255, 255, 255});
   }
-  drawMessage(screen, bgImage, *text);
+  screen.DrawImage(page);
   // Three dots that come and go while the worker runs.
   const int dots = static_cast<int>(frames / 20 % 4);
-  platform::Image dot = platform::Image::Blank(1, 1);
-  dot.Fill(platform::Color{255, 255, 255, 255});
   for (int i = 0; i < dots; ++i) {
     platform::DrawOptions op;
-    op.geoM.Scale(12, 12);
     op.geoM.Translate(912 + i * 36, 680);
-    screen.DrawImage(dot, op);
+    screen.DrawImage(dotImage, op);
   }
   ++frames;
 }
@@ -193,7 +200,6 @@ std::unique_ptr<Scene> NewPictureErrorScene(const std::string& path, const std::
   auto scene = std::make_unique<PictureErrorScene>();
   scene->path = path;
   scene->reason = reason;
-  scene->bgImage = titleBackground();
   return scene;
 }
 
@@ -207,15 +213,15 @@ std::unique_ptr<Scene> PictureErrorScene::Update() {
 }
 
 void PictureErrorScene::Draw(platform::Image& screen) {
-  if (!text) {
+  if (page.IsEmpty()) {
     std::string because = reason;
     if (!because.empty()) because[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(because[0])));
-    text = printLines({{110, "This picture cannot be played"},
+    page = composeMessage(printLines({{110, "This picture cannot be played"},
                        {140, FitForScreen(because + ".", kLineChars, 2)},
                        {180, FitForScreen(path, kLineChars, 3)},
-                       {250, "Click (or press Enter) to return to the title."}});
+                       {250, "Click (or press Enter) to return to the title."}}));
   }
-  drawMessage(screen, bgImage, *text);
+  screen.DrawImage(page);
 }
 
 // ---- the clear
