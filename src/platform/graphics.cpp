@@ -203,8 +203,11 @@ void TuneAllocatorForLargePictures() {
 #if defined(__GLIBC__)
   // Blocks up to 64 MB come from the heap instead of fresh mappings, and the heap keeps up to 512 MB
   // of freed space: a 1920 x 1080 picture's buffers are then recycled from one screen to the next.
+  // One arena for every thread: the buffers a worker frees (a photo decoded off the main thread) are
+  // then reused for the main thread's next pictures instead of staying resident in an arena of their own.
   mallopt(M_MMAP_THRESHOLD, 64 << 20);
   mallopt(M_TRIM_THRESHOLD, 512 << 20);
+  mallopt(M_ARENA_MAX, 1);
 #endif
 }
 

@@ -11,6 +11,7 @@
 #include "game/bgm.h"
 #include "screens/menu_focus.h"
 #include "game/mosaic.h"
+#include "platform/graphics.h"
 #include "platform/input.h"
 #include "platform/photo.h"
 #include "platform/text.h"
@@ -89,28 +90,40 @@ platform::Image printLines(const std::vector<std::pair<int, std::string>>& lines
   return layer;
 }
 
-// A 1 x 1 picture of `color`, for stretching over an area.
-platform::Image swatch(platform::Color color) {
-  platform::Image image = platform::Image::Blank(1, 1);
-  image.Fill(color);
-  return image;
+// Lays `color` over the part `area` of `picture` (opaque), blending by the colour's alpha.
+void shade(platform::Picture& picture, const platform::Rect& area, platform::Color color) {
+  const unsigned a = color.a;
+  const unsigned keep = 255 - a;
+  for (int y = area.top; y < area.bottom; ++y) {
+    std::uint8_t* p = picture.rgba.data() + (static_cast<std::size_t>(y) * picture.width + area.left) * 4;
+    for (int x = area.left; x < area.right; ++x, p += 4) {
+      p[0] = static_cast<std::uint8_t>((p[0] * keep + color.r * a + 127) / 255);
+      p[1] = static_cast<std::uint8_t>((p[1] * keep + color.g * a + 127) / 255);
+      p[2] = static_cast<std::uint8_t>((p[2] * keep + color.b * a + 127) / 255);
+    }
+  }
 }
 
 // The whole message screen as one picture, made once: the title's background (black when it cannot be
 // had) dimmed, a dark panel and the magnified text layer. Drawn each frame unscaled, it costs nothing
-// while it stays; stretched shades drawn straight onto the screen would be redrawn whole around any
-// change (the waiting dots).
+// while it stays (stretched shades drawn straight onto the screen would be redrawn whole around any
+// change, such as the waiting dots). The shades are laid on in memory, so that only one screen-sized
+// picture is made while a photo may be decoding beside it.
 platform::Image composeMessage(const platform::Image& text) {
-  platform::Image page = platform::Image::Blank(kScreenWidth, kScreenHeight);
-  page.Fill(platform::Color{0, 0, 0, 255});
-  if (auto bg = LoadDrawableImage("assets/title_back_image.jpg")) page.DrawImage(bg.value());
-  platform::DrawOptions stretch;
-  stretch.geoM.Scale(kScreenWidth, kScreenHeight);
-  page.DrawImage(swatch(kDim), stretch);
-  platform::DrawOptions panel;
-  panel.geoM.Scale(kPanelRect.Width(), kPanelRect.Height());
-  panel.geoM.Translate(kPanelRect.left, kPanelRect.top);
-  page.DrawImage(swatch(kPanel), panel);
+  platform::Picture backdrop;
+  if (auto bg = LoadImage("assets/title_back_image.jpg");
+      bg && bg.value().width == kScreenWidth && bg.value().height == kScreenHeight) {
+    backdrop = std::move(bg).value();
+  } else {
+    backdrop.width = kScreenWidth;
+    backdrop.height = kScreenHeight;
+    backdrop.rgba.assign(static_cast<std::size_t>(kScreenWidth) * kScreenHeight * 4, 0);
+    for (std::size_t i = 3; i < backdrop.rgba.size(); i += 4) backdrop.rgba[i] = 255;
+  }
+  shade(backdrop, platform::Rect{0, 0, kScreenWidth, kScreenHeight}, kDim);
+  shade(backdrop, kPanelRect, kPanel);
+  platform::Image page = platform::Image::FromPicture(backdrop);
+  backdrop = {};
   platform::DrawOptions magnify;
   magnify.geoM.Scale(kTextScale, kTextScale);
   magnify.filter = platform::Filter::Nearest;
@@ -174,7 +187,11 @@ std::unique_ptr<Scene> PreparePictureScene::Update() {
   if (work.wait_for(std::chrono::seconds(0)) != std::future_status::ready) return nullptr;
   Result<PictureStage> stage = work.get();
   if (!stage) return NewPictureErrorScene(path, stage.error().Text());
-  return NewPictureGameScene(stage.value().background, stage.value().foreground);
+  // This screen's pictures and the window's last frame go before the stage's are made in their place.
+  page = {};
+  dotImage = {};
+  platform::ReleaseLastFrame();
+  return NewPictureGameScene(std::move(stage.value().background), std::move(stage.value().foreground));
 }
 
 void PreparePictureScene::Draw(platform::Image& screen) {
