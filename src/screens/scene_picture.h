@@ -35,7 +35,7 @@ class PreparePictureScene : public Scene {
 
   std::string path;                        // the file being prepared
   std::future<Result<PictureStage>> work;  // the worker's result
-  platform::Image page;                     // the whole screen but the dots, made at the first draw
+  platform::Image page;                     // the whole screen but the dots
   platform::Image dotImage;                // one waiting dot
   std::int64_t frames = 0;                 // frames drawn, for the waiting dots
 };
@@ -54,7 +54,7 @@ class PictureErrorScene : public Scene {
 
   std::string path;                     // the file
   std::string reason;                   // what went wrong, in plain words
-  platform::Image page;                  // the whole screen, made at the first draw
+  platform::Image page;                  // the whole screen
 };
 
 // The message screen for `path` and `reason`.
@@ -71,9 +71,5 @@ class PictureWinScene : public ResultScene {
 
 // The clear screen showing `picture` (shared, not copied), or an error screen.
 std::unique_ptr<Scene> NewPictureWinScene(const platform::Image& picture);
-
-// Lines that fit `width` characters: `text` cut into pieces, code points the debug font lacks shown
-// as '?', and anything beyond `maxLines` lines dropped from the front behind "...".
-std::string FitForScreen(const std::string& text, std::size_t width, std::size_t maxLines);
 
 }  // namespace tessarine
