@@ -141,11 +141,11 @@ std::unique_ptr<Scene> PreparePictureScene::Update() {
   HandleWindowRestore();
   if (work.wait_for(std::chrono::seconds(0)) != std::future_status::ready) return nullptr;
   Result<PictureStage> stage = work.get();
-  if (!stage) return NewPictureErrorScene(path, stage.error().Text());
-  // This screen's pictures and the window's last frame go before the stage's are made in their place.
+  // This screen's pictures and the window's last frame go before the next screen's are made in their place.
   page = {};
   dotImage = {};
   platform::ReleaseLastFrame();
+  if (!stage) return NewPictureErrorScene(path, stage.error().Text());
   return NewPictureGameScene(std::move(stage.value().background), std::move(stage.value().foreground));
 }
 
