@@ -4,6 +4,7 @@
 
 #include <cxxabi.h>
 
+#include <cctype>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
@@ -14,7 +15,6 @@
 #include <map>
 #include <optional>
 #include <random>
-#include <regex>
 #include <set>
 #include <sstream>
 #include <string>
@@ -431,22 +431,51 @@ std::string ClassName(const Scene& scene) {
   return colon == std::string::npos ? name : name.substr(colon + 2);
 }
 
+// The declarations "class NAME [final] : public BASE" in `source`, as (NAME, BASE).
+std::vector<std::pair<std::string, std::string>> ClassDeclarations(const std::string& source) {
+  std::vector<std::pair<std::string, std::string>> found;
+  std::size_t at = 0;
+  const auto skipSpace = [&] {
+    while (at < source.size() && std::isspace(static_cast<unsigned char>(source[at]))) ++at;
+  };
+  const auto word = [&] {
+    skipSpace();
+    const std::size_t start = at;
+    while (at < source.size() && (std::isalnum(static_cast<unsigned char>(source[at])) || source[at] == '_')) ++at;
+    return source.substr(start, at - start);
+  };
+  while ((at = source.find("class ", at)) != std::string::npos) {
+    if (at > 0 && (std::isalnum(static_cast<unsigned char>(source[at - 1])) || source[at - 1] == '_')) {
+      at += 6;
+      continue;
+    }
+    at += 6;
+    const std::string name = word();
+    std::string next = word();
+    if (next == "final") next = word();
+    skipSpace();
+    if (!next.empty() || at >= source.size() || source[at] != ':') continue;
+    ++at;
+    if (word() != "public") continue;
+    const std::string base = word();
+    if (!name.empty() && !base.empty()) found.emplace_back(name, base);
+  }
+  return found;
+}
+
 // Every class under src/ that derives, directly or not, from Scene and that no other such class
 // derives from: the screens there are.
 std::set<std::string> DeclaredScreenClasses() {
   std::map<std::string, std::string> baseOf;
-  const std::regex declaration(R"(class\s+(\w+)\s*(?:final\s*)?:\s*public\s+(\w+))");
-  for (const auto& entry : std::filesystem::recursive_directory_iterator(std::filesystem::path(TESSARINE_SOURCE_DIR) / "src")) {
+  for (const auto& entry :
+       std::filesystem::recursive_directory_iterator(std::filesystem::path(TESSARINE_SOURCE_DIR) / "src")) {
     if (!entry.is_regular_file()) continue;
     const std::string ext = entry.path().extension().string();
     if (ext != ".h" && ext != ".cpp") continue;
     std::ifstream in(entry.path());
     std::stringstream text;
     text << in.rdbuf();
-    const std::string source = text.str();
-    for (std::sregex_iterator it(source.begin(), source.end(), declaration), end; it != end; ++it) {
-      baseOf[(*it)[1]] = (*it)[2];
-    }
+    for (const auto& [name, base] : ClassDeclarations(text.str())) baseOf[name] = base;
   }
   const auto isScene = [&](std::string name) {
     for (int depth = 0; depth < 16 && baseOf.contains(name); ++depth) {
