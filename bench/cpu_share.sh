@@ -225,7 +225,7 @@ run_screens() {
   sleep 2
   measure "$tag:picture-message"
   stop_game
-  START_SETTLE=0.5 start_game "$game" "$(save_folder 111111)" --picture "$TMP/large.png"
+  START_SETTLE=1 start_game "$game" "$(save_folder 111111)" --picture "$TMP/large.png"
   MAIN_THREAD_ONLY=1 measure "$tag:preparing-main" "${PREPARE_SECONDS:-2}"
   stop_game
   start_game "$game" "$(save_folder 111111)" --picture "$TMP/photo12mp.jpg"
