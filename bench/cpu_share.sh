@@ -19,7 +19,8 @@
 # The picture rows start the game with --picture: a file that is not a picture (its message), a
 # 12-megapixel JPEG (the picture stage's prompt, and its peak memory next to stage 01's prompt), and a
 # 48-megapixel PNG that takes seconds to decode; its preparing screen is measured on the main thread
-# alone over PREPARE_SECONDS (default 2), since the decoding worker is not the screen's cost. The photos
+# alone over PREPARE_SECONDS (default 2), since the decoding worker is not the screen's cost (a row
+# "preparing-ENDED" means the picture was ready before the row ended: measure again). The photos
 # are made with Debian's Pillow (/usr/bin/python3).
 set -euo pipefail
 
@@ -225,8 +226,14 @@ run_screens() {
   sleep 2
   measure "$tag:picture-message"
   stop_game
-  START_SETTLE=1 start_game "$game" "$(save_folder 111111)" --picture "$TMP/large.png"
+  START_SETTLE=0.5 start_game "$game" "$(save_folder 111111)" --picture "$TMP/large.png"
+  local threads
+  threads=$(ls /proc/"$GAME_PID"/task | wc -l)
   MAIN_THREAD_ONLY=1 measure "$tag:preparing-main" "${PREPARE_SECONDS:-2}"
+  # The worker's thread gone before the end: the stage was built within the row, which is then marked.
+  if [[ $(ls /proc/"$GAME_PID"/task | wc -l) -lt $threads ]]; then
+    sed -i '$ s/preparing-main/preparing-ENDED/' "$RESULTS"
+  fi
   stop_game
   start_game "$game" "$(save_folder 111111)" --picture "$TMP/photo12mp.jpg"
   move_to 960 900
