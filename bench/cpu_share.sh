@@ -15,6 +15,13 @@
 # it is lost, launched again by a click every half second; the cursor stays still, so the paddle
 # does too. The win screen is not reachable by mouse in bounded time; it is the same screen code as
 # the lose screen (another picture), which is measured.
+#
+# The picture rows start the game with --picture: a file that is not a picture (its message), a
+# 12-megapixel JPEG (the picture stage's prompt, and its peak memory next to stage 01's prompt), and a
+# 48-megapixel PNG that takes seconds to decode; its preparing screen is measured on the main thread
+# alone over PREPARE_SECONDS (default 2), since the decoding worker is not the screen's cost (a row
+# "preparing-ENDED" means the picture was ready before the row ended: measure again). The photos
+# are made with Debian's Pillow (/usr/bin/python3).
 set -euo pipefail
 
 if [[ $# -lt 1 ]]; then
@@ -75,8 +82,26 @@ sleep 3
 # CPU time of every thread of process $1 in nanoseconds (the scheduler's own count: /proc/PID/stat
 # counts in 10 ms ticks, too coarse for a screen that takes well under 1 % of a core).
 cpu_ns() { cat /proc/"$1"/task/*/schedstat 2>/dev/null | awk '{ s += $1 } END { printf "%.0f\n", s }'; }
+# The same for the main thread of process $1 alone.
+main_cpu_ns() { awk '{ printf "%.0f\n", $1 }' /proc/"$1"/task/"$1"/schedstat 2>/dev/null; }
 now_s() { date +%s.%N; }
 kib() { awk -v k="$2" '$1 == k":" { print $2 }' "/proc/$1/status"; }
+
+# The picture rows' files.
+printf 'not a picture at all' >"$TMP/notes.png"
+/usr/bin/python3 - "$TMP" <<'PY'
+import sys
+import numpy as np
+from PIL import Image
+tmp = sys.argv[1]
+y, x = np.mgrid[0:3000, 0:4000]
+noise = np.random.default_rng(1).integers(0, 40, (3000, 4000))
+rgb = np.dstack([128 + 100 * np.sin(x / 300.0) + noise, 128 + 100 * np.cos(y / 200.0), (x + y) % 256])
+Image.fromarray(rgb.clip(0, 255).astype(np.uint8)).save(tmp + "/photo12mp.jpg", quality=90)
+y, x = np.mgrid[0:6000, 0:8000].astype(np.uint16)
+Image.fromarray(np.dstack([x % 256, y % 256, (x // 7 + y // 5) % 256]).astype(np.uint8)).save(
+    tmp + "/large.png", compress_level=1)
+PY
 
 RESULTS="$TMP/results"
 : >"$RESULTS"
@@ -90,12 +115,13 @@ measure() {
     bash -c "$driver" >/dev/null 2>&1 &
     driver_pid=$!
   fi
-  local g0 l0 t0 g1 l1 t1
-  g0=$(cpu_ns "$GAME_PID")
+  local g0 l0 t0 g1 l1 t1 game_ns=cpu_ns
+  [[ -n "${MAIN_THREAD_ONLY:-}" ]] && game_ns=main_cpu_ns
+  g0=$($game_ns "$GAME_PID")
   l0=$(cpu_ns "$LB_PID")
   t0=$(now_s)
   sleep "$seconds"
-  g1=$(cpu_ns "$GAME_PID")
+  g1=$($game_ns "$GAME_PID")
   l1=$(cpu_ns "$LB_PID")
   t1=$(now_s)
   [[ -n "$driver_pid" ]] && { kill "$driver_pid" 2>/dev/null || true; wait "$driver_pid" 2>/dev/null || true; }
@@ -105,15 +131,15 @@ measure() {
     >>"$RESULTS"
 }
 
-# Starts game $1 with save folder $2; sets GAME_PID and GAME_WID.
+# Starts game $1 with save folder $2 and the options after them; sets GAME_PID and GAME_WID.
 start_game() {
-  LOCALAPPDATA="$2" "$1" >"$TMP/game.out" 2>"$TMP/game.err" </dev/null &
+  LOCALAPPDATA="$2" "$1" "${@:3}" >"$TMP/game.out" 2>"$TMP/game.err" </dev/null &
   GAME_PID=$!
   PIDS+=("$GAME_PID")
   GAME_WID=$(timeout 60 xdotool search --sync --onlyvisible --name '^Tessarine$' 2>/dev/null | head -n 1)
   [[ -n "$GAME_WID" ]] || { echo "the game window did not appear" >&2; cat "$TMP/game.err" >&2; exit 1; }
   xdotool windowactivate --sync "$GAME_WID" >/dev/null 2>&1 || true
-  sleep 1
+  sleep "${START_SETTLE:-1}"
 }
 
 stop_game() {
@@ -182,6 +208,37 @@ run_screens() {
   f11
   move_to 960 900
   measure "$tag:prompt-fullscreen"
+  stop_game
+
+  # Stage 01 paused at its prompt (P).
+  start_game "$game" "$(save_folder 111111)"
+  click_at 570 520
+  move_to 960 900
+  sleep 1
+  xdotool key p
+  sleep 2
+  measure "$tag:paused-960x540"
+  stop_game
+
+  # The picture screens.
+  start_game "$game" "$(save_folder 111111)" --picture "$TMP/notes.png"
+  move_to 1900 40
+  sleep 2
+  measure "$tag:picture-message"
+  stop_game
+  START_SETTLE=0.5 start_game "$game" "$(save_folder 111111)" --picture "$TMP/large.png"
+  local threads
+  threads=$(ls /proc/"$GAME_PID"/task | wc -l)
+  MAIN_THREAD_ONLY=1 measure "$tag:preparing-main" "${PREPARE_SECONDS:-2}"
+  # The worker's thread gone before the end: the stage was built within the row, which is then marked.
+  if [[ $(ls /proc/"$GAME_PID"/task | wc -l) -lt $threads ]]; then
+    sed -i '$ s/preparing-main/preparing-ENDED/' "$RESULTS"
+  fi
+  stop_game
+  start_game "$game" "$(save_folder 111111)" --picture "$TMP/photo12mp.jpg"
+  move_to 960 900
+  sleep 4
+  measure "$tag:picture-prompt"
   stop_game
 
   # The ball in play, windowed and fullscreen, each from a fresh stage.

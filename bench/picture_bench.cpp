@@ -16,6 +16,7 @@
 #include <functional>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "bench_screen.h"
@@ -139,7 +140,10 @@ int main() {
     }));
     rounds[3].push_back(costOf(1, [&] { cover = platform::CoverScale(decoded, kScreenWidth, kScreenHeight); }));
     rounds[4].push_back(costOf(1, [&] { glass = MakeMosaic(cover); }));
-    rounds[5].push_back(costOf(1, [&] { (void)NewPictureGameScene(cover, glass); }));
+    platform::Picture background = cover;  // the stage takes its pictures over; copied outside the timing
+    platform::Picture foreground = glass;
+    rounds[5].push_back(
+        costOf(1, [&] { (void)NewPictureGameScene(std::move(background), std::move(foreground)); }));
     rounds[6].push_back(costOf(1, [&] { dropToStage(path); }));
   }
   std::vector<Cost> med;

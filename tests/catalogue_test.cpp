@@ -196,6 +196,8 @@ std::vector<Entry> Catalogue() {
       // The stage made from the player's own picture: the hint on the title, the banner of its clear.
       {"assets/title_picture_hint.png", Kind::PngRgba, 360, 104},
       {"assets/picture_clear_banner.png", Kind::PngRgba, 1000, 230},
+      // The lettering set at run time (the picture screens' lines): a glyph atlas.
+      {"assets/lettering.png", Kind::PngRgba, 1024, 1233},
   };
   for (int n = 1; n <= 6; ++n) {
     std::string dir = std::string("assets/0") + char('0' + n) + "/";
@@ -297,7 +299,7 @@ TEST(AssetTree, HoldsExactlyTheCatalogueInSevenFolders) {
   }
   std::set<std::string> expected;
   for (const Entry& e : Catalogue()) expected.insert(e.path);
-  EXPECT_EQ(expected.size(), 92u);
+  EXPECT_EQ(expected.size(), 93u);
   EXPECT_EQ(onDisk, expected);
   EXPECT_EQ(folders, (std::set<std::string>{"assets", "assets/01", "assets/02", "assets/03", "assets/04", "assets/05",
                                             "assets/06"}));

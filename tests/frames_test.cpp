@@ -2,10 +2,21 @@
 // frames of real screens compared with a full redraw of the same frame.
 #include <gtest/gtest.h>
 
+#include <cxxabi.h>
+
+#include <cctype>
 #include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <functional>
+#include <future>
 #include <memory>
+#include <map>
+#include <optional>
 #include <random>
+#include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -16,7 +27,11 @@
 #include "platform/input.h"
 #include "screens/scene_album.h"
 #include "screens/scene_error.h"
+#include "screens/scene_lose.h"
+#include "screens/scene_show.h"
+#include "screens/scene_win.h"
 #include "screens/scene_game.h"
+#include "screens/scene_picture.h"
 #include "screens/scene_title.h"
 #include "support/test_support.h"
 
@@ -342,6 +357,278 @@ TEST(StillScreen, PresentsNothingOnceSettledAndAtOnceWhenTheCursorMeetsAButton) 
   g.Invalidate();
   ShowFrame(*game);
   EXPECT_TRUE(g.LastPresent().wholeWindow);
+}
+
+TEST(StillScreen, PictureMessagesMakeTheirPicturesOnceAndTheWaitingDotsChangeOnlyTheirPlace) {
+  Graphics& g = TheGraphics();
+  auto game = RealGame();
+  std::promise<Result<PictureStage>> never;  // the preparing ends only when the test says
+  game->scene = NewPreparePictureScene("/photos/beach.jpg", never.get_future());
+  platform::SetCurrentInput(test::Idle(5, 5));
+  for (int frame = 0; frame < 3; ++frame) ShowFrame(*game);
+  const std::uint64_t writes = platform::ImageWrites();
+  const Rect dots{900, 670, 1020, 700};  // the three dots, with a margin
+  for (int frame = 0; frame < 90; ++frame) {
+    game->scene->Update();
+    ShowFrame(*game);
+    EXPECT_FALSE(g.LastPresent().wholeWindow) << "frame " << frame;
+    for (const Rect& box : g.LastPresent().composedBoxes) {
+      EXPECT_TRUE(platform::Contains(dots, box)) << "frame " << frame << ": " << Show({box});
+    }
+  }
+  EXPECT_EQ(platform::ImageWrites(), writes) << "pictures made or written while waiting";
+  never.set_value(Error("stopped"));  // the screen waits for its worker when it goes
+
+  game->scene = NewPictureErrorScene("/photos/notes.png", "it is not a PNG or JPEG picture");
+  for (int frame = 0; frame < 3; ++frame) ShowFrame(*game);
+  const std::uint64_t shown = platform::ImageWrites();
+  for (int frame = 0; frame < 30; ++frame) {
+    game->scene->Update();
+    ShowFrame(*game);
+    EXPECT_FALSE(g.LastPresent().presented) << "frame " << frame;
+  }
+  EXPECT_EQ(platform::ImageWrites(), shown) << "pictures made or written by a still message";
+  game->scene.reset();
+}
+
+// ---------------------------------------------------------------------------------------------------
+// Every screen of the game settles: once it has come in, frames present nothing and make or write no
+// pictures, apart from the animations it is known to have; the cursor on a button redraws that button.
+
+// A part of the screen a settled screen keeps changing, and the fewest ticks between two changes.
+struct Animation {
+  Rect area;
+  int everyTicks;
+};
+
+// One screen as the test visits it.
+struct ScreenVisit {
+  std::string name;
+  std::string kind;  // the Scene class that shows it
+  // Builds the screen in the state to visit.
+  std::function<std::unique_ptr<Scene>()> make;
+  // Run before every tick: holds the screen in that state (the ball in one place, say).
+  std::function<void(Scene&)> hold = [](Scene&) {};
+  // What keeps moving once settled.
+  std::function<std::vector<Animation>(Scene&)> animations = [](Scene&) { return std::vector<Animation>{}; };
+  // A button to move the cursor onto, when the screen has buttons.
+  std::function<std::optional<Rect>(Scene&)> button = [](Scene&) { return std::optional<Rect>{}; };
+};
+
+// Where a sprite is drawn.
+Rect SpriteBox(const Sprite& s) {
+  return Rect{static_cast<int>(s.x), static_cast<int>(s.y), static_cast<int>(s.x + s.imageWidth),
+              static_cast<int>(s.y + s.imageHeight)};
+}
+
+std::string ClassName(const Scene& scene) {
+  const char* mangled = typeid(scene).name();
+  int status = 0;
+  char* plain = abi::__cxa_demangle(mangled, nullptr, nullptr, &status);
+  std::string name = status == 0 && plain != nullptr ? plain : mangled;
+  std::free(plain);  // NOLINT(cppcoreguidelines-no-malloc): the demangler's buffer
+  const std::size_t colon = name.rfind("::");
+  return colon == std::string::npos ? name : name.substr(colon + 2);
+}
+
+// The declarations "class NAME [final] : public BASE" in `source`, as (NAME, BASE).
+std::vector<std::pair<std::string, std::string>> ClassDeclarations(const std::string& source) {
+  std::vector<std::pair<std::string, std::string>> found;
+  std::size_t at = 0;
+  const auto skipSpace = [&] {
+    while (at < source.size() && std::isspace(static_cast<unsigned char>(source[at]))) ++at;
+  };
+  const auto word = [&] {
+    skipSpace();
+    const std::size_t start = at;
+    while (at < source.size() && (std::isalnum(static_cast<unsigned char>(source[at])) || source[at] == '_')) ++at;
+    return source.substr(start, at - start);
+  };
+  while ((at = source.find("class ", at)) != std::string::npos) {
+    if (at > 0 && (std::isalnum(static_cast<unsigned char>(source[at - 1])) || source[at - 1] == '_')) {
+      at += 6;
+      continue;
+    }
+    at += 6;
+    const std::string name = word();
+    std::string next = word();
+    if (next == "final") next = word();
+    skipSpace();
+    if (!next.empty() || at >= source.size() || source[at] != ':') continue;
+    ++at;
+    if (word() != "public") continue;
+    const std::string base = word();
+    if (!name.empty() && !base.empty()) found.emplace_back(name, base);
+  }
+  return found;
+}
+
+// Every class under src/ that derives, directly or not, from Scene and that no other such class
+// derives from: the screens there are.
+std::set<std::string> DeclaredScreenClasses() {
+  std::map<std::string, std::string> baseOf;
+  for (const auto& entry :
+       std::filesystem::recursive_directory_iterator(std::filesystem::path(TESSARINE_SOURCE_DIR) / "src")) {
+    if (!entry.is_regular_file()) continue;
+    const std::string ext = entry.path().extension().string();
+    if (ext != ".h" && ext != ".cpp") continue;
+    std::ifstream in(entry.path());
+    std::stringstream text;
+    text << in.rdbuf();
+    for (const auto& [name, base] : ClassDeclarations(text.str())) baseOf[name] = base;
+  }
+  const auto isScene = [&](std::string name) {
+    for (int depth = 0; depth < 16 && baseOf.contains(name); ++depth) {
+      name = baseOf[name];
+      if (name == "Scene") return true;
+    }
+    return false;
+  };
+  std::set<std::string> bases;
+  for (const auto& [name, base] : baseOf) bases.insert(base);
+  std::set<std::string> screens;
+  for (const auto& [name, base] : baseOf) {
+    if (isScene(name) && !bases.contains(name)) screens.insert(name);
+  }
+  return screens;
+}
+
+// A plain picture of the screen's size, for the picture stage's clear.
+platform::Image PlainPicture() {
+  platform::Image image = platform::Image::Blank(1920, 1080);
+  image.Fill(platform::Color{70, 120, 190, 255});
+  return image;
+}
+
+// Stage 01 as the settle test holds it: the ball still in mid-air away from the glass.
+GameScene& Stage(Scene& s) { return dynamic_cast<GameScene&>(s); }
+void HoldBallStill(Scene& s) {
+  GameScene& stage = Stage(s);
+  stage.gameState = 1;
+  stage.ballX = 938;
+  stage.ballY = 840;
+  stage.ballVX = 0;
+  stage.ballVY = 0;
+}
+std::vector<Animation> StageInset(Scene& s) {
+  GameScene& stage = Stage(s);
+  if (!stage.animeSprite) return {};
+  return {{SpriteBox(*stage.animeSprite), static_cast<int>(std::max<std::int64_t>(1, stage.animeSpeed))}};
+}
+std::optional<Rect> ReturnButton(Scene& s) { return SpriteBox(dynamic_cast<ResultScene&>(s).returnButtonImage); }
+
+// Every screen of the game. A new screen gets its entry here.
+std::vector<ScreenVisit> EveryScreen(std::vector<std::promise<Result<PictureStage>>>& workers) {
+  return {
+      {"title", "TitleScene", [] { return NewTitleScene(); }, [](Scene&) {}, [](Scene&) { return std::vector<Animation>{}; },
+       [](Scene& s) { return std::optional<Rect>(SpriteBox(dynamic_cast<TitleScene&>(s).menu[0])); }},
+      {"album", "AlbumScene", [] { return NewAlbumScene(); }, [](Scene&) {}, [](Scene&) { return std::vector<Animation>{}; },
+       [](Scene& s) { return std::optional<Rect>(SpriteBox(dynamic_cast<AlbumScene&>(s).returnButtonImage)); }},
+      {"viewer", "ShowScene", [] { return NewShowScene("01", 0); }},
+      {"stage prompt", "GameScene", [] { return NewGameScene("01"); }, [](Scene&) {}, StageInset},
+      {"stage in play, the ball held still", "GameScene", [] { return NewGameScene("01"); }, HoldBallStill, StageInset},
+      {"paused stage", "GameScene",
+       [] {
+         auto scene = NewGameScene("01");
+         if (auto* stage = dynamic_cast<GameScene*>(scene.get())) stage->setPaused(true);
+         return scene;
+       }},
+      {"win", "WinScene", [] { return NewWinScene("01"); }, [](Scene&) {}, [](Scene&) { return std::vector<Animation>{}; },
+       ReturnButton},
+      {"lose", "LoseScene", [] { return NewLoseScene("01"); }, [](Scene&) {}, [](Scene&) { return std::vector<Animation>{}; },
+       ReturnButton},
+      {"error", "ErrorScene", [] { return NewErrorScene("something went wrong"); }},
+      {"picture preparing", "PreparePictureScene",
+       [&workers] { return NewPreparePictureScene("/photos/beach.jpg", workers.emplace_back().get_future()); },
+       [](Scene&) {},
+       // The three waiting dots, one more every 20 ticks.
+       [](Scene&) { return std::vector<Animation>{{{900, 670, 1020, 700}, 20}}; }},
+      {"picture message", "PictureErrorScene",
+       [] { return NewPictureErrorScene("/photos/notes.png", "it is not a PNG or JPEG picture"); }},
+      {"picture stage clear", "PictureWinScene", [] { return NewPictureWinScene(PlainPicture()); }, [](Scene&) {},
+       [](Scene&) { return std::vector<Animation>{}; }, ReturnButton},
+  };
+}
+
+constexpr int kSettleTicks = 150;     // longer than any screen takes to come in
+constexpr int kStillTicks = 2 * 60;  // two seconds
+
+TEST(EveryScreen, SettlesToPresentingNothingAndRedrawsOnlyTheButtonUnderTheCursor) {
+  Graphics& g = TheGraphics();
+  std::vector<std::promise<Result<PictureStage>>> workers;  // the preparing never ends during a visit
+  std::size_t finished = 0;
+  auto game = RealGame();
+  std::set<std::string> visited;
+  for (const ScreenVisit& visit : EveryScreen(workers)) {
+    SCOPED_TRACE(visit.name);
+    game->scene = visit.make();
+    ASSERT_EQ(ClassName(*game->scene), visit.kind);
+    visited.insert(visit.kind);
+    Scene& scene = *game->scene;
+    const auto tick = [&](double x, double y) {
+      platform::SetCurrentInput(test::Idle(x, y));
+      visit.hold(scene);
+      ASSERT_EQ(scene.Update(), nullptr) << "the screen left";
+      ShowFrame(*game);
+    };
+    for (int t = 0; t < kSettleTicks; ++t) ASSERT_NO_FATAL_FAILURE(tick(5, 5));
+
+    const std::vector<Animation> animations = visit.animations(scene);
+    std::vector<int> changes(animations.size());
+    const std::uint64_t writes = platform::ImageWrites();
+    for (int t = 0; t < kStillTicks; ++t) {
+      ASSERT_NO_FATAL_FAILURE(tick(5, 5));
+      const auto& report = g.LastPresent();
+      if (!report.presented) continue;
+      EXPECT_FALSE(report.wholeWindow) << "tick " << t;
+      for (const Rect& box : report.composedBoxes) {
+        bool allowed = false;
+        for (std::size_t i = 0; i < animations.size() && !allowed; ++i) allowed = platform::Contains(animations[i].area, box);
+        EXPECT_TRUE(allowed) << "tick " << t << " redrew " << Show({box});
+      }
+      for (std::size_t i = 0; i < animations.size(); ++i) {
+        for (const Rect& box : report.composedBoxes) {
+          if (platform::Intersects(animations[i].area, box)) {
+            ++changes[i];
+            break;
+          }
+        }
+      }
+    }
+    for (std::size_t i = 0; i < animations.size(); ++i) {
+      EXPECT_LE(changes[i], kStillTicks / animations[i].everyTicks + 1) << "animation " << Show({animations[i].area});
+    }
+    EXPECT_EQ(platform::ImageWrites(), writes) << visit.name << " made or wrote pictures while showing nothing new";
+
+    if (const std::optional<Rect> button = visit.button(scene)) {
+      const double x = (button->left + button->right) / 2.0;
+      const double y = (button->top + button->bottom) / 2.0;
+      // The hover look may show one frame late; then the screen rests again.
+      bool shown = false;
+      for (int t = 0; t < 3; ++t) {
+        ASSERT_NO_FATAL_FAILURE(tick(x, y));
+        const auto& report = g.LastPresent();
+        shown = shown || report.presented;
+        EXPECT_FALSE(report.wholeWindow);
+        for (const Rect& box : report.composedBoxes) {
+          EXPECT_TRUE(platform::Contains(*button, box)) << "hover redrew " << Show({box}) << " beyond the button "
+                                                        << Show({*button});
+        }
+      }
+      EXPECT_TRUE(shown) << "the button under the cursor did not change";
+      ASSERT_NO_FATAL_FAILURE(tick(x, y));
+      EXPECT_FALSE(g.LastPresent().presented) << "resting on the button";
+    }
+    // A preparing screen waits for its worker when it goes.
+    for (; finished < workers.size(); ++finished) workers[finished].set_value(Error("stopped"));
+  }
+  game->scene.reset();
+
+  const std::set<std::string> declared = DeclaredScreenClasses();
+  EXPECT_TRUE(declared.contains("TitleScene") && declared.contains("PictureWinScene")) << "the sources were read";
+  for (const std::string& screen : declared) {
+    EXPECT_TRUE(visited.contains(screen)) << screen << " is a screen without an entry in EveryScreen";
+  }
 }
 
 // ---------------------------------------------------------------------------------------------------

@@ -20,6 +20,7 @@
 #include "platform/graphics.h"
 #include "platform/loop.h"
 #include "platform/internal/loop_logic.h"
+#include "screens/lettering.h"
 #include "screens/scene_game.h"
 #include "screens/scene_lose.h"
 #include "screens/scene_picture.h"
@@ -254,11 +255,65 @@ TEST_F(PictureStage, AFileThatCannotBePlayedGetsItsMessageAndAClickReturnsToTheT
 }
 
 TEST_F(PictureStage, LongAndForeignFileNamesFitTheScreen) {
-  EXPECT_EQ(FitForScreen("a b", 10, 2), "a b");
-  EXPECT_EQ(FitForScreen("Café 写真", 10, 2), "Café ??");
-  EXPECT_EQ(FitForScreen("abcdefgh", 3, 2), "...\nfgh");
-  EXPECT_EQ(FitForScreen("abcdef", 3, 2), "abc\ndef");
-  EXPECT_EQ(FitForScreen(std::string("x\xff\xc3"), 10, 1), "x\xc3\xbf\xc3\x83");  // stray bytes as Latin-1
+  // Latin, Greek and Cyrillic letters are set as written; anything else shows the replacement mark.
+  for (const char32_t c : std::u32string(U"Café Ŝ ș Ωμέγα Жёлтый Ґ №…–")) {
+    EXPECT_EQ(FindGlyph(Face::Body, c).code, c) << static_cast<std::uint32_t>(c);
+  }
+  for (const char32_t c : std::u32string(U"写真\x01\U0001F600")) {
+    const Glyph& mark = FindGlyph(Face::Body, c);
+    EXPECT_EQ(mark.code, 0xFFFDU) << static_cast<std::uint32_t>(c);
+    EXPECT_GT(mark.advance, 0) << "a lacking glyph still shows";
+  }
+  EXPECT_EQ(DecodeUtf8("x\xff\xc3"), std::u32string(U"x\uFFFD\uFFFD")) << "broken bytes are marked";
+
+  const std::u32string name = U"/home/ünïcode/Отпуск в горах — Καλοκαίρι στη θάλασσα — vacances d’été.jpg";
+  const int wide = LineWidth(Face::Body, name);
+  struct Case {
+    const char* what;
+    int width;
+    std::size_t maxLines;
+    std::vector<std::u32string> expected;  // empty: only the general checks
+  };
+  const Case cases[] = {
+      {"fits on one line", wide, 1, {name}},
+      {"broken between words", wide * 2 / 3, 2, {}},
+      {"too long for two lines: the start goes behind an ellipsis", wide / 3, 2, {}},
+      {"too long for one line", wide / 2, 1, {}},
+  };
+  for (const Case& c : cases) {
+    const std::vector<std::u32string> lines = FitLines(Face::Body, name, c.width, c.maxLines);
+    ASSERT_FALSE(lines.empty()) << c.what;
+    EXPECT_LE(lines.size(), c.maxLines) << c.what;
+    for (const std::u32string& line : lines) EXPECT_LE(LineWidth(Face::Body, line), c.width) << c.what;
+    EXPECT_TRUE(lines.back().ends_with(U"d’été.jpg")) << c.what << ": the file's own name stays";
+    if (!c.expected.empty()) {
+      EXPECT_EQ(lines, c.expected) << c.what;
+    }
+    if (lines.front().front() != U'\u2026') {
+      std::u32string joined;
+      for (const std::u32string& line : lines) joined += (joined.empty() ? U"" : U" ") + line;
+      EXPECT_EQ(joined, name) << c.what << ": whole, broken only between words";
+    }
+    if (wide > c.width * static_cast<int>(c.maxLines)) {
+      EXPECT_EQ(lines.front().front(), U'\u2026') << c.what << ": shortened visibly";
+    }
+  }
+  EXPECT_EQ(FitLines(Face::Body, U"aaa bbb", LineWidth(Face::Body, U"aaa bb"), 2),
+            (std::vector<std::u32string>{U"aaa", U"bbb"}));
+
+  // The message is lettered in gold over the panel.
+  auto message = NewPictureErrorScene("/photos/Жёлтый.png", "it is not a PNG or JPEG picture");
+  platform::Image screen = platform::Image::Blank(1920, 1080);
+  message->Draw(screen);
+  const auto shown = screen.ReadPixels();
+  int gold = 0;
+  for (int y = 340; y < 420; ++y) {
+    for (int x = 400; x < 1520; ++x) {
+      const Rgba p = PixelAt(shown, 1920, x, y);
+      if (p.r > 200 && p.g > 140 && p.b < 150) ++gold;
+    }
+  }
+  EXPECT_GT(gold, 2000) << "the headline's gold letters";
 }
 
 // ---- the way in by a drop

@@ -207,6 +207,9 @@ void TuneAllocatorForLargePictures() {
   // the footprint growing over a long evening (+28 MB in half an hour of play). Fresh pages for each
   // picture measured no slower here than recycled ones (bench/decode_bench, BENCH_UNTUNED=1).
   mallopt(M_MMAP_THRESHOLD, 1 << 20);
+  // One arena for every thread: what a worker frees (a photo decoded off the main thread) is then
+  // reused by the main thread instead of staying resident in an arena of its own.
+  mallopt(M_ARENA_MAX, 1);
 #endif
 }
 
@@ -371,6 +374,7 @@ void Graphics::Present() {
   std::vector<Rect> boxes;
   if (f.drawnAlready) {
     f.report.composedArea = area(kWholeScreen);
+    f.report.composedBoxes.push_back(kWholeScreen);
   } else if (!begun && f.released) {
     // Nothing to draw the last frame again with; the screen still shows it.
   } else if (f.invalid || !f.previousValid || store.stamp != f.screenStamp) {
@@ -388,6 +392,7 @@ void Graphics::Present() {
   if (!boxes.empty() || wholeWindow) {
     ScreenFrames::Replay(store, drawn, boxes);
     for (const Rect& box : boxes) f.report.composedArea += area(box);
+    f.report.composedBoxes.insert(f.report.composedBoxes.end(), boxes.begin(), boxes.end());
     if (!boxes.empty()) store.opaque = false;  // unknown after drawing only parts
 
     SDL_SetRenderTarget(r, nullptr);

@@ -75,6 +75,7 @@ class Graphics {
     bool wholeWindow = false;    // the whole window was drawn and shown
     long long composedArea = 0;  // screen pixels drawn anew
     long long shownArea = 0;     // window pixels scaled and shown
+    std::vector<Rect> composedBoxes;  // the parts of the screen drawn anew (all of it when drawn at once)
   };
   const PresentReport& LastPresent() const;
   // The window's pixels as RGBA rows; its size in pixels goes to width and height. For tests and tools.

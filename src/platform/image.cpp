@@ -15,6 +15,8 @@ namespace {
 
 // The source of stamps and store ids; 0 is never handed out.
 std::uint64_t gLastStamp = 0;
+// Stores made and writes to them, for ImageWrites.
+std::uint64_t gWrites = 0;
 // Pixel bytes held by the stores alive now.
 std::size_t gLiveBytes = 0;
 ScreenRecorder* gRecorder = nullptr;
@@ -28,6 +30,8 @@ ScreenRecorder* ActiveRecorder() { return gRecorder; }
 
 std::size_t LiveImageBytes() { return gLiveBytes; }
 
+std::uint64_t ImageWrites() { return gWrites; }
+
 void SetActiveRecorder(ScreenRecorder* recorder) { gRecorder = recorder; }
 
 namespace detail {
@@ -36,6 +40,7 @@ Surface::Surface(std::weak_ptr<RendererHandle> owner, SDL_Texture* texture, int 
     : owner(std::move(owner)), texture(texture), width(width), height(height) {
   id = ++gLastStamp;
   stamp = id;
+  ++gWrites;
   loggedAfter = id;
   gLiveBytes += static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 4;
 }
@@ -47,6 +52,7 @@ Surface::~Surface() {
 
 void Surface::NoteWrite(const Rect& r) {
   stamp = ++gLastStamp;
+  ++gWrites;
   recentWrites.emplace_back(stamp, r);
   if (recentWrites.size() > kWriteLogLength) {
     loggedAfter = recentWrites.front().first;

@@ -95,4 +95,9 @@ class Image {
 // The pixel bytes that all images alive now hold between them. For tests and benchmarks.
 std::size_t LiveImageBytes();
 
+// How many times since the start a picture was made or written to (drawn or filled into, its pixels
+// replaced, the screen drawn at once because it was read). Drawing onto the screen during a frame is
+// only recorded and does not count. For tests: a screen that shows nothing new makes and writes none.
+std::uint64_t ImageWrites();
+
 }  // namespace tessarine::platform

@@ -205,11 +205,14 @@ GameScene::~GameScene() {
   if (paused) setPaused(false);
 }
 
-std::unique_ptr<Scene> NewPictureGameScene(const platform::Picture& background, const platform::Picture& foreground) {
+std::unique_ptr<Scene> NewPictureGameScene(platform::Picture background, platform::Picture foreground) {
   auto scene = newStageBase(kPictureStageCode, GetStageConfig(kPictureStageCode));
   scene->isPictureStage = true;
+  // Each picture goes as soon as its drawable copy is made: the two never all fill memory at once.
   scene->bgImage = platform::Image::FromPicture(background);
+  background = {};
   setForeground(*scene, foreground);
+  foreground = {};
   if (auto message = loadStagePieces(*scene)) return NewErrorScene(*message);
   playStageMusic(kPictureStageCode);
   if (auto banner = LoadDrawableImage(kPausedBanner)) scene->pausedImage = std::move(banner).value();

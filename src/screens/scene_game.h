@@ -138,7 +138,8 @@ inline constexpr const char* kPictureStageCode = "01";
 
 // A stage made from the player's own picture: `background` shows where the glass breaks, `foreground`
 // (the stained glass made from it) gives the blocks; both 1920 x 1080. Plays at stage 01's speed with its
-// music and without its inset. Or an error screen naming the game's own picture that failed.
-std::unique_ptr<Scene> NewPictureGameScene(const platform::Picture& background, const platform::Picture& foreground);
+// music and without its inset. Or an error screen naming the game's own picture that failed. The pictures
+// are taken over (move them in) and freed as the stage is built.
+std::unique_ptr<Scene> NewPictureGameScene(platform::Picture background, platform::Picture foreground);
 
 }  // namespace tessarine

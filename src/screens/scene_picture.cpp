@@ -9,11 +9,12 @@
 #include "base/screen.h"
 #include "game/assets.h"
 #include "game/bgm.h"
+#include "screens/lettering.h"
 #include "screens/menu_focus.h"
 #include "game/mosaic.h"
+#include "platform/graphics.h"
 #include "platform/input.h"
 #include "platform/photo.h"
-#include "platform/text.h"
 #include "screens/scene_error.h"
 #include "screens/scene_game.h"
 #include "screens/scene_title.h"
@@ -22,116 +23,72 @@ namespace tessarine {
 
 namespace {
 
-// Text is printed on a layer a third of the screen's size and drawn magnified 3 x, as the error screen does.
-constexpr int kTextScale = 3;
-constexpr int kLayerW = kScreenWidth / kTextScale;
-constexpr int kLayerH = kScreenHeight / kTextScale;
-constexpr std::size_t kLineChars = 100;  // code points on one line of the layer (640 / 6, with a margin)
-
 constexpr platform::Color kDim{0, 0, 0, 150};
 constexpr platform::Color kPanel{18, 14, 28, 225};
 constexpr platform::Rect kPanelRect{120, 280, 1800, 840};
+constexpr int kTextWidth = kPanelRect.right - kPanelRect.left - 2 * 60;  // the panel less its margins
+constexpr int kBodyLineHeight = 46;
 
 constexpr int kBannerTop = 40;
+constexpr int kDotSize = 12;  // the waiting dots' side
+constexpr platform::Color kDotColor{255, 212, 90, 255};
 
-// Decodes UTF-8 leniently: a malformed byte stands for itself as one code point.
-std::vector<std::uint32_t> codePoints(const std::string& text) {
-  std::vector<std::uint32_t> out;
-  for (std::size_t i = 0; i < text.size();) {
-    const auto b = static_cast<unsigned char>(text[i]);
-    int extra = b >= 0xf0 ? 3 : b >= 0xe0 ? 2 : b >= 0xc0 ? 1 : 0;
-    std::uint32_t cp = extra == 3 ? b & 0x07u : extra == 2 ? b & 0x0fu : extra == 1 ? b & 0x1fu : b;
-    if (b >= 0x80 && b < 0xc0) extra = 0;
-    bool ok = i + static_cast<std::size_t>(extra) < text.size();
-    for (int k = 1; ok && k <= extra; ++k) {
-      const auto c = static_cast<unsigned char>(text[i + static_cast<std::size_t>(k)]);
-      ok = (c & 0xc0) == 0x80;
-      cp = cp << 6 | (c & 0x3fu);
+// A line of the message: its face, its text and where its (first) baseline lies; up to `maxLines`
+// lines, one below the other.
+struct MessageLine {
+  Face face;
+  std::string text;
+  int baseline;
+  std::size_t maxLines = 1;
+};
+
+// Lays `color` over the part `area` of `picture` (opaque), blending by the colour's alpha.
+void shade(platform::Picture& picture, const platform::Rect& area, platform::Color color) {
+  const unsigned a = color.a;
+  const unsigned keep = 255 - a;
+  for (int y = area.top; y < area.bottom; ++y) {
+    std::uint8_t* p = picture.rgba.data() + (static_cast<std::size_t>(y) * picture.width + area.left) * 4;
+    for (int x = area.left; x < area.right; ++x, p += 4) {
+      p[0] = static_cast<std::uint8_t>((p[0] * keep + color.r * a + 127) / 255);
+      p[1] = static_cast<std::uint8_t>((p[1] * keep + color.g * a + 127) / 255);
+      p[2] = static_cast<std::uint8_t>((p[2] * keep + color.b * a + 127) / 255);
     }
-    if (!ok || (b >= 0x80 && b < 0xc0)) {
-      out.push_back(b);
-      ++i;
-      continue;
-    }
-    out.push_back(cp);
-    i += static_cast<std::size_t>(extra) + 1;
   }
-  return out;
 }
 
-void appendUtf8(std::string& out, std::uint32_t cp) {
-  if (cp < 0x80) {
-    out += static_cast<char>(cp);
+// The whole message screen as one picture, made once: the title's background (black when it cannot be
+// had) dimmed, a dark panel and the lines lettered on it. Drawn each frame unscaled, it costs nothing
+// while it stays (stretched shades drawn straight onto the screen would be redrawn whole around any
+// change, such as the waiting dots). Everything is laid on in memory: one screen-sized picture is made.
+platform::Image composeMessage(const std::vector<MessageLine>& lines) {
+  platform::Picture backdrop;
+  if (auto bg = LoadImage("assets/title_back_image.jpg");
+      bg && bg.value().width == kScreenWidth && bg.value().height == kScreenHeight) {
+    backdrop = std::move(bg).value();
   } else {
-    out += static_cast<char>(0xc0 | (cp >> 6));
-    out += static_cast<char>(0x80 | (cp & 0x3f));
+    backdrop.width = kScreenWidth;
+    backdrop.height = kScreenHeight;
+    backdrop.rgba.assign(static_cast<std::size_t>(kScreenWidth) * kScreenHeight * 4, 0);
+    for (std::size_t i = 3; i < backdrop.rgba.size(); i += 4) backdrop.rgba[i] = 255;
   }
-}
-
-std::size_t countCodePoints(const std::string& line) { return codePoints(line).size(); }
-
-// A layer of centred lines of text, each (top, text); text already fitted.
-platform::Image printLines(const std::vector<std::pair<int, std::string>>& lines) {
-  platform::Image layer = platform::Image::Blank(kLayerW, kLayerH);
-  for (const auto& [top, text] : lines) {
-    int y = top;
-    std::size_t start = 0;
-    while (start <= text.size()) {
-      const std::size_t end = std::min(text.find('\n', start), text.size());
-      const std::string line = text.substr(start, end - start);
-      const int width = static_cast<int>(countCodePoints(line)) * platform::kDebugCharWidth;
-      platform::DebugPrintAt(layer, line, (kLayerW - width) / 2, y);
-      y += platform::kDebugCharHeight;
-      start = end + 1;
+  shade(backdrop, platform::Rect{0, 0, kScreenWidth, kScreenHeight}, kDim);
+  shade(backdrop, kPanelRect, kPanel);
+  {
+    // The atlas goes before the drawable picture is made: the two never fill memory together.
+    auto atlas = LoadImage("assets/lettering.png");
+    if (!atlas) PrintLine("Failed to load the lettering: " + atlas.error().Text());
+    for (const MessageLine& line : atlas ? lines : std::vector<MessageLine>{}) {
+      int baseline = line.baseline;
+      for (const std::u32string& piece : FitLines(line.face, DecodeUtf8(line.text), kTextWidth, line.maxLines)) {
+        DrawLine(backdrop, atlas.value(), line.face, piece, kScreenWidth / 2, baseline);
+        baseline += kBodyLineHeight;
+      }
     }
   }
-  return layer;
-}
-
-// The title background dimmed, a dark panel and the magnified text layer.
-void drawMessage(platform::Image& screen, const platform::Image& background, const platform::Image& text) {
-  screen.DrawImage(background);
-  platform::Image shade = platform::Image::Blank(1, 1);
-  shade.Fill(kDim);
-  platform::DrawOptions stretch;
-  stretch.geoM.Scale(kScreenWidth, kScreenHeight);
-  screen.DrawImage(shade, stretch);
-  shade.Fill(kPanel);
-  platform::DrawOptions panel;
-  panel.geoM.Scale(kPanelRect.Width(), kPanelRect.Height());
-  panel.geoM.Translate(kPanelRect.left, kPanelRect.top);
-  screen.DrawImage(shade, panel);
-  platform::DrawOptions magnify;
-  magnify.geoM.Scale(kTextScale, kTextScale);
-  magnify.filter = platform::Filter::Nearest;
-  screen.DrawImage(text, magnify);
-}
-
-// The title's background for the message screens; an empty image (black) if it cannot be had.
-platform::Image titleBackground() {
-  auto bg = LoadDrawableImage("assets/title_back_image.jpg");
-  return bg ? std::move(bg).value() : platform::Image{};
+  return platform::Image::FromPicture(backdrop);
 }
 
 }  // namespace
-
-std::string FitForScreen(const std::string& text, std::size_t width, std::size_t maxLines) {
-  std::vector<std::uint32_t> cps = codePoints(text);
-  for (auto& cp : cps) {
-    if (cp > 0xff || cp < 0x20 || (cp >= 0x7f && cp < 0xa0)) cp = '?';
-  }
-  const std::size_t room = width * maxLines;
-  if (cps.size() > room) {
-    cps.erase(cps.begin(), cps.begin() + static_cast<std::ptrdiff_t>(cps.size() - room + 3));
-    cps.insert(cps.begin(), {'.', '.', '.'});
-  }
-  std::string out;
-  for (std::size_t i = 0; i < cps.size(); ++i) {
-    if (i > 0 && i % width == 0) out += '\n';
-    appendUtf8(out, cps[i]);
-  }
-  return out;
-}
 
 Result<PictureStage> PreparePictureStage(const std::string& path) {
   auto bytes = platform::ReadPhotoFile(path);
@@ -148,11 +105,30 @@ Result<PictureStage> PreparePictureStage(const std::string& path) {
 
 // ---- preparing
 
-std::unique_ptr<Scene> NewPreparePictureScene(const std::string& path) {
+namespace {
+
+// The preparing screen for `path`, its pictures made (before any worker starts, so that the two never
+// fill memory together).
+std::unique_ptr<PreparePictureScene> preparingScreen(const std::string& path) {
   auto scene = std::make_unique<PreparePictureScene>();
   scene->path = path;
+  scene->page = composeMessage({{Face::Headline, "Preparing your picture", 470}, {Face::Body, path, 560, 2}});
+  scene->dotImage = platform::Image::Blank(kDotSize, kDotSize);
+  scene->dotImage.Fill(kDotColor);
+  return scene;
+}
+
+}  // namespace
+
+std::unique_ptr<Scene> NewPreparePictureScene(const std::string& path) {
+  auto scene = preparingScreen(path);
   scene->work = std::async(std::launch::async, PreparePictureStage, path);
-  scene->bgImage = titleBackground();
+  return scene;
+}
+
+std::unique_ptr<Scene> NewPreparePictureScene(const std::string& path, std::future<Result<PictureStage>> work) {
+  auto scene = preparingScreen(path);
+  scene->work = std::move(work);
   return scene;
 }
 
@@ -165,24 +141,22 @@ std::unique_ptr<Scene> PreparePictureScene::Update() {
   HandleWindowRestore();
   if (work.wait_for(std::chrono::seconds(0)) != std::future_status::ready) return nullptr;
   Result<PictureStage> stage = work.get();
+  // This screen's pictures and the window's last frame go before the next screen's are made in their place.
+  page = {};
+  dotImage = {};
+  platform::ReleaseLastFrame();
   if (!stage) return NewPictureErrorScene(path, stage.error().Text());
-  return NewPictureGameScene(stage.value().background, stage.value().foreground);
+  return NewPictureGameScene(std::move(stage.value().background), std::move(stage.value().foreground));
 }
 
 void PreparePictureScene::Draw(platform::Image& screen) {
-  if (!text) {
-    text = printLines({{150, "Preparing your picture"}, {176, FitForScreen(path, kLineChars, 3)}});
-  }
-  drawMessage(screen, bgImage, *text);
+  screen.DrawImage(page);
   // Three dots that come and go while the worker runs.
   const int dots = static_cast<int>(frames / 20 % 4);
-  platform::Image dot = platform::Image::Blank(1, 1);
-  dot.Fill(platform::Color{255, 255, 255, 255});
   for (int i = 0; i < dots; ++i) {
     platform::DrawOptions op;
-    op.geoM.Scale(12, 12);
     op.geoM.Translate(912 + i * 36, 680);
-    screen.DrawImage(dot, op);
+    screen.DrawImage(dotImage, op);
   }
   ++frames;
 }
@@ -193,7 +167,12 @@ std::unique_ptr<Scene> NewPictureErrorScene(const std::string& path, const std::
   auto scene = std::make_unique<PictureErrorScene>();
   scene->path = path;
   scene->reason = reason;
-  scene->bgImage = titleBackground();
+  std::string because = reason;
+  if (!because.empty()) because[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(because[0])));
+  scene->page = composeMessage({{Face::Headline, "This picture cannot be played", 400},
+                                {Face::Body, because + ".", 484, 2},
+                                {Face::Body, path, 600, 2},
+                                {Face::Body, "Click (or press Enter) to return to the title.", 770}});
   return scene;
 }
 
@@ -206,27 +185,14 @@ std::unique_ptr<Scene> PictureErrorScene::Update() {
   return LeaveFor(NewTitleScene);
 }
 
-void PictureErrorScene::ReleasePictures() {
-  bgImage = platform::Image();
-  text.reset();
-}
+void PictureErrorScene::ReleasePictures() { page = platform::Image(); }
 
 void PictureWinScene::ReleasePictures() {
   ResultScene::ReleasePictures();
   bannerImage = platform::Image();
 }
 
-void PictureErrorScene::Draw(platform::Image& screen) {
-  if (!text) {
-    std::string because = reason;
-    if (!because.empty()) because[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(because[0])));
-    text = printLines({{110, "This picture cannot be played"},
-                       {140, FitForScreen(because + ".", kLineChars, 2)},
-                       {180, FitForScreen(path, kLineChars, 3)},
-                       {250, "Click (or press Enter) to return to the title."}});
-  }
-  drawMessage(screen, bgImage, *text);
-}
+void PictureErrorScene::Draw(platform::Image& screen) { screen.DrawImage(page); }
 
 // ---- the clear
 

@@ -35,13 +35,15 @@ class PreparePictureScene : public Scene {
 
   std::string path;                        // the file being prepared
   std::future<Result<PictureStage>> work;  // the worker's result
-  platform::Image bgImage;                 // the title's background, dimmed behind the text
-  std::optional<platform::Image> text;     // the printed lines, made at the first draw
+  platform::Image page;                     // the whole screen but the dots
+  platform::Image dotImage;                // one waiting dot
   std::int64_t frames = 0;                 // frames drawn, for the waiting dots
 };
 
 // Starts preparing the picture at `path` and returns the screen that waits for it.
 std::unique_ptr<Scene> NewPreparePictureScene(const std::string& path);
+// The screen that waits for `work`, the preparing of the picture at `path` (made elsewhere).
+std::unique_ptr<Scene> NewPreparePictureScene(const std::string& path, std::future<Result<PictureStage>> work);
 
 // The message for a file that cannot be played: what went wrong and which file. A click returns to
 // the title.
@@ -52,8 +54,7 @@ class PictureErrorScene : public Scene {
 
   std::string path;                     // the file
   std::string reason;                   // what went wrong, in plain words
-  platform::Image bgImage;              // the title's background, dimmed behind the text
-  std::optional<platform::Image> text;  // the printed lines, made at the first draw
+  platform::Image page;                  // the whole screen
 
  protected:
   void ReleasePictures() override;
@@ -76,9 +77,5 @@ class PictureWinScene : public ResultScene {
 
 // The clear screen showing `picture` (shared, not copied), or an error screen.
 std::unique_ptr<Scene> NewPictureWinScene(const platform::Image& picture);
-
-// Lines that fit `width` characters: `text` cut into pieces, code points the debug font lacks shown
-// as '?', and anything beyond `maxLines` lines dropped from the front behind "...".
-std::string FitForScreen(const std::string& text, std::size_t width, std::size_t maxLines);
 
 }  // namespace tessarine

@@ -28,6 +28,7 @@ import music  # noqa: E402
 import scenes  # noqa: E402
 import ui  # noqa: E402
 from mosaic import mosaic, mosaic_alpha  # noqa: E402
+import lettering  # noqa: E402
 from paint import Canvas, font, hexcol as H, star_points  # noqa: E402
 
 ROOT = os.path.abspath(os.path.join(HERE, "..", ".."))
@@ -695,6 +696,7 @@ def picture_clear_banner():
 def picture_stage_pictures():
     save_rgba("title_picture_hint.png", picture_hint())
     save_rgba("picture_clear_banner.png", picture_clear_banner())
+    save_rgba("lettering.png", lettering.build(ROOT, ASSETS))
     return "picture-stage"
 
 

@@ -109,7 +109,7 @@ a = np.asarray(Image.open(sys.argv[1]).convert("RGB"), np.int32)
 h, w = a.shape[:2]
 s = min(w / 1920, h / 1080)
 panel = a[int(330 * s):int(790 * s), int(200 * s):int(1700 * s)]
-text = (panel.min(axis=2) > 200).sum()  # white letters
+text = (panel.min(axis=2) > 200).sum()  # the pale letters
 dark = (panel.max(axis=2) < 70).mean()  # the dark panel around them
 print(text, dark)
 sys.exit(0 if text > 300 and dark > 0.6 else 1)
