@@ -6,10 +6,12 @@
 #include "base/screen.h"
 #include "game/assets.h"
 #include "game/bgm.h"
+#include "game/replay_store.h"
 #include "platform/input.h"
 #include "screens/scene_error.h"
 #include "screens/scene_lose.h"
 #include "screens/scene_picture.h"
+#include "screens/scene_title.h"
 #include "screens/scene_win.h"
 #include "stage/config.h"
 
@@ -152,20 +154,67 @@ std::unique_ptr<Scene> NewGameScene(const std::string& code) {
 
   // The banner is an extra: without it a pause still holds the stage, just without the sign.
   if (auto banner = LoadDrawableImage(kPausedBanner)) scene->pausedImage = std::move(banner).value();
+  const int number = code.size() == 2 && code[0] == '0' && code[1] >= '1' && code[1] <= '6' ? code[1] - '0' : 0;
+  if (number != 0) scene->recorder.emplace(TESSARINE_VERSION, number, kRecordedCheckpointInterval);
   return scene;
 }
 
 GameScene::~GameScene() {
   if (paused) setPaused(false);
+  // Left during play (the game closed): the play so far is kept too.
+  if (recorder && recorder->Ticks() > 0) saveRecording(false);
 }
 
-std::unique_ptr<Scene> NewPictureGameScene(const platform::Picture& background, const platform::Picture& foreground) {
+void GameScene::saveRecording(bool cleared) {
+  if (!recorder || recordingSaved) return;
+  recordingSaved = true;
+  if (!recorder->Ok()) return;
+  // A replay is a few kilobytes: written in the tick that ends the stage, like the save file.
+  auto saved = SaveReplay(recorder->Finish(*this), cleared);
+  if (!saved) {
+    std::printf("replay not saved: %s\n", saved.error().Text().c_str());
+    std::fflush(stdout);
+  }
+}
+
+void GameScene::StartPlayback(Replay replay) {
+  recorder.reset();
+  playback = std::make_unique<Replay>(std::move(replay));
+  playbackCursor.emplace(*playback);
+}
+
+std::unique_ptr<Scene> GameScene::updatePlayback() {
+  const auto& in = platform::CurrentInput();
+  auto finish = [this](const char* how) -> std::unique_ptr<Scene> {
+    const bool same = StateHash() == playback->finalHash;
+    std::printf("replay %s: %s\n", how,
+                playbackCursor->Next() ? "left before its end"
+                                       : (same ? "the final state matches" : "the final state does not match"));
+    std::fflush(stdout);
+    return NewTitleScene();
+  };
+  if (in.leftJustPressed || in.IsJustPressed(platform::Key::Escape)) return finish("ended");
+  if (updatePause()) return nullptr;
+  EnsureBGMLooping();
+  const std::optional<TickInput> next = playbackCursor->Next();
+  if (!next) return finish("over");
+  const StepResult result = Step(*next);
+  applyEvents(result);
+  // The win and lose screens would write the save file: a replay goes back to the title instead.
+  if (result.outcome != StageOutcome::None) return finish("over");
+  return nullptr;
+}
+
+std::unique_ptr<Scene> NewPictureGameScene(const platform::Picture& background, const platform::Picture& foreground,
+                                           std::uint64_t pictureHash) {
   auto scene = newStageScene(kPictureStageCode, foreground, false);
   scene->isPictureStage = true;
   scene->bgImage = platform::Image::FromPicture(background);
   if (auto message = loadStagePieces(*scene)) return NewErrorScene(*message);
   playStageMusic(kPictureStageCode);
   if (auto banner = LoadDrawableImage(kPausedBanner)) scene->pausedImage = std::move(banner).value();
+  scene->recorder.emplace(TESSARINE_VERSION, kReplayPictureStage, kRecordedCheckpointInterval);
+  scene->recorder->SetPicture(pictureHash, scene->blockMap);
   return scene;
 }
 
@@ -279,10 +328,14 @@ void GameScene::Draw(platform::Image& screen) {
 
 std::unique_ptr<Scene> GameScene::Update() {
   HandleWindowRestore();
+  if (playback) return updatePlayback();
   if (updatePause()) return nullptr;
   EnsureBGMLooping();
-  const StepResult result = Step(MakeTickInput(platform::CurrentInput()));
+  const TickInput input = MakeTickInput(platform::CurrentInput());
+  const StepResult result = Step(input);
+  if (recorder) recorder->Add(input, *this);
   applyEvents(result);
+  if (result.outcome != StageOutcome::None) saveRecording(result.outcome == StageOutcome::Win);
   return sceneAfter(result.outcome);
 }
 

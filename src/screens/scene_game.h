@@ -14,6 +14,7 @@
 #include "platform/picture.h"
 #include "screens/scene.h"
 #include "screens/sprite.h"
+#include "stage/replay.h"
 #include "stage/stage.h"
 
 namespace tessarine {
@@ -64,11 +65,26 @@ class GameScene : public Scene, public Stage {
   // A stage made from the player's own picture: its clear shows that picture and records nothing.
   bool isPictureStage = false;
 
+  // The recording of this play, written to the replays folder when the stage ends (or the game is
+  // left during it); none while a replay plays back.
+  std::optional<ReplayRecorder> recorder;
+  bool recordingSaved = false;
+  // A replay played back: its inputs stand in for the player's, and a click or Escape ends it.
+  std::unique_ptr<Replay> playback;
+  std::optional<ReplayCursor> playbackCursor;
+
+  // Plays `replay` back on this screen instead of taking the player's input; records nothing.
+  void StartPlayback(Replay replay);
+
  protected:
   // Clears the cells and plays the sounds of `result`, then keeps the inset's picture in step.
   void applyEvents(const StepResult& result);
   // The screen that follows `outcome`: none, the win screen or the lose screen.
   std::unique_ptr<Scene> sceneAfter(StageOutcome outcome);
+  // Writes the recording to the replays folder, once.
+  void saveRecording(bool cleared);
+  // One tick of a replay played back: the title once it is over or ended by the player.
+  std::unique_ptr<Scene> updatePlayback();
 };
 
 // The rules' input for one tick from what the player did: cursor x (truncated, bounded), the launch keys,
@@ -78,12 +94,14 @@ TickInput MakeTickInput(const platform::InputState& in);
 // The stage-play screen of stage `code` ("01" .. "06"), or an error screen naming the picture that failed.
 std::unique_ptr<Scene> NewGameScene(const std::string& code);
 
-// The stage code whose speed, music and lose screen a picture stage borrows.
-inline constexpr const char* kPictureStageCode = "01";
-
 // A stage made from the player's own picture: `background` shows where the glass breaks, `foreground`
 // (the stained glass made from it) gives the blocks; both 1920 x 1080. Plays at stage 01's speed with its
-// music and without its inset. Or an error screen naming the game's own picture that failed.
-std::unique_ptr<Scene> NewPictureGameScene(const platform::Picture& background, const platform::Picture& foreground);
+// music and without its inset; its recording names the picture by `pictureHash`, the hash of its file.
+// Or an error screen naming the game's own picture that failed.
+std::unique_ptr<Scene> NewPictureGameScene(const platform::Picture& background, const platform::Picture& foreground,
+                                           std::uint64_t pictureHash = 0);
+
+// State hashes kept in a player's recording: one a second of play.
+inline constexpr std::uint32_t kRecordedCheckpointInterval = 60;
 
 }  // namespace tessarine

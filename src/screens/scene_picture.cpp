@@ -9,14 +9,15 @@
 #include "base/screen.h"
 #include "game/assets.h"
 #include "game/bgm.h"
-#include "screens/menu_focus.h"
 #include "game/mosaic.h"
 #include "platform/input.h"
 #include "platform/photo.h"
 #include "platform/text.h"
+#include "screens/menu_focus.h"
 #include "screens/scene_error.h"
 #include "screens/scene_game.h"
 #include "screens/scene_title.h"
+#include "stage/replay.h"
 
 namespace tessarine {
 
@@ -138,11 +139,13 @@ Result<PictureStage> PreparePictureStage(const std::string& path) {
   if (!bytes) return bytes.error();
   auto decoded = platform::DecodePhoto(bytes.value(), kScreenWidth, kScreenHeight);
   if (!decoded) return decoded.error();
+  const std::uint64_t fileHash = HashBytes(bytes.value().data(), bytes.value().size());
   bytes.value() = {};  // the file's bytes are no longer needed
   PictureStage stage;
   stage.background = platform::CoverScale(decoded.value(), kScreenWidth, kScreenHeight);
   decoded.value() = {};
   stage.foreground = MakeMosaic(stage.background);
+  stage.fileHash = fileHash;
   return stage;
 }
 
@@ -166,7 +169,7 @@ std::unique_ptr<Scene> PreparePictureScene::Update() {
   if (work.wait_for(std::chrono::seconds(0)) != std::future_status::ready) return nullptr;
   Result<PictureStage> stage = work.get();
   if (!stage) return NewPictureErrorScene(path, stage.error().Text());
-  return NewPictureGameScene(stage.value().background, stage.value().foreground);
+  return NewPictureGameScene(stage.value().background, stage.value().foreground, stage.value().fileHash);
 }
 
 void PreparePictureScene::Draw(platform::Image& screen) {
@@ -197,6 +200,15 @@ std::unique_ptr<Scene> NewPictureErrorScene(const std::string& path, const std::
   return scene;
 }
 
+std::unique_ptr<Scene> NewReplayErrorScene(const std::string& path, const std::string& reason) {
+  auto scene = std::make_unique<PictureErrorScene>();
+  scene->heading = "This replay cannot be played";
+  scene->path = path;
+  scene->reason = reason;
+  scene->bgImage = titleBackground();
+  return scene;
+}
+
 std::unique_ptr<Scene> PictureErrorScene::Update() {
   HandleWindowRestore();
   const platform::InputState& in = platform::CurrentInput();
@@ -210,7 +222,7 @@ void PictureErrorScene::Draw(platform::Image& screen) {
   if (!text) {
     std::string because = reason;
     if (!because.empty()) because[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(because[0])));
-    text = printLines({{110, "This picture cannot be played"},
+    text = printLines({{110, heading},
                        {140, FitForScreen(because + ".", kLineChars, 2)},
                        {180, FitForScreen(path, kLineChars, 3)},
                        {250, "Click (or press Enter) to return to the title."}});

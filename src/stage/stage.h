@@ -35,6 +35,9 @@ inline constexpr std::int64_t kStartPanelX = 960;
 inline constexpr std::int64_t kStartLives = 4;
 inline constexpr std::int64_t kBallSpeedAdditional = 3;
 
+// The stage code whose speed, music and lose screen a stage made from a player's picture borrows.
+inline constexpr const char* kPictureStageCode = "01";
+
 // A cursor x beyond this is as good as any other far outside the screen (keeps recorded values small).
 inline constexpr std::int32_t kCursorLimit = 1000000;
 // The paddle under the pad's stick moves at most this many pixels a tick.
