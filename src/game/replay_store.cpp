@@ -99,7 +99,12 @@ Result<std::string> SaveReplay(const Replay& replay, bool cleared) {
   fs::create_directories(toPath(folder.value()), ec);
   if (ec) return Error("mkdir " + folder.value() + ": " + ec.message());
   const std::vector<std::uint8_t> bytes = WriteReplay(replay);
-  const std::string name = replayFileName(replay, cleared);
+  std::string name = replayFileName(replay, cleared);
+  // Two plays ended in the same millisecond (or a clock set back) keep both.
+  for (int n = 2; fs::exists(toPath(folder.value()) / toPath(name), ec) && n < 100; ++n) {
+    name = replayFileName(replay, cleared);
+    name.insert(name.size() - std::char_traits<char>::length(kReplayExtension), "-" + std::to_string(n));
+  }
   if (MaybeError err =
           SaveGameData(std::string(kReplayFolderName) + "/" + name, std::string(bytes.begin(), bytes.end()))) {
     return *err;
