@@ -20,8 +20,7 @@ constexpr std::string_view kPictureOption = "--picture";
 constexpr std::string_view kReplayOption = "--replay";
 
 constexpr std::string_view kUsage =
-    "Usage: tessarine [--fullscreen | --windowed] [--picture FILE]\n"
-    "       tessarine --replay FILE [--check] [--picture FILE]\n";
+    "Usage: tessarine [--fullscreen | --windowed] [--picture FILE] [--replay FILE [--check]]\n";
 
 constexpr std::string_view kOptions =
     "Options:\n"
