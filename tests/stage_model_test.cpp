@@ -253,7 +253,9 @@ TEST(ReplayFileTest, CheckNamesTheFirstTickWhereTheStatesDiffer) {
     EXPECT_EQ(*check.firstDifferent, interval == 1 ? 41u : 60u);
     const std::string line = DescribeCheck(r, check);
     EXPECT_NE(line.find("differs first at tick " + std::to_string(*check.firstDifferent)), std::string::npos) << line;
-    if (interval == 60) EXPECT_NE(line.find("checked every 60 ticks"), std::string::npos) << line;
+    if (interval == 60) {
+      EXPECT_NE(line.find("checked every 60 ticks"), std::string::npos) << line;
+    }
   }
   // Without checkpoints only the end can tell.
   Replay r = SmallReplay(0);
