@@ -120,7 +120,9 @@ TEST(PlaybackTest, AReplayDrivesTheStageAndEndsOnTheTitle) {
     platform::SetCurrentInput(test::Idle(1500));  // the player's mouse plays no part
     next = s->Update();
     ++ticks;
-    if (!next) EXPECT_EQ(s->panelX, 480) << "tick " << ticks;
+    if (!next) {
+      EXPECT_EQ(s->panelX, 480) << "tick " << ticks;
+    }
   }
   ASSERT_NE(next, nullptr);
   EXPECT_EQ(s->StateHash(), model.StateHash());
