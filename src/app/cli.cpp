@@ -15,16 +15,22 @@ namespace {
 
 constexpr std::string_view kProgram = "tessarine";
 
-// The one option that takes a value.
+// The options that take a value.
 constexpr std::string_view kPictureOption = "--picture";
+constexpr std::string_view kReplayOption = "--replay";
 
-constexpr std::string_view kUsage = "Usage: tessarine [--fullscreen | --windowed] [--picture FILE]\n";
+constexpr std::string_view kUsage =
+    "Usage: tessarine [--fullscreen | --windowed] [--picture FILE] [--replay FILE [--check]]\n";
 
 constexpr std::string_view kOptions =
     "Options:\n"
     "  --fullscreen   open the game fullscreen\n"
     "  --windowed     open the game in a 960 x 540 window (the default)\n"
     "  --picture FILE play FILE (a PNG or JPEG photo) as a stage of its own\n"
+    "  --replay FILE  watch a replay (from the save folder's replays folder); a click or\n"
+    "                 Escape ends it, P pauses; one of your own picture needs --picture too\n"
+    "  --check        with --replay: step it without a window as fast as possible and say\n"
+    "                 whether it still ends in the same state (exit 0 yes, 1 no, 2 unreadable)\n"
     "  -h, --help     show this help and exit\n"
     "  --version      show the version and exit\n";
 
@@ -52,6 +58,7 @@ struct Flag {
 constexpr Flag kFlags[] = {
     {"--fullscreen", [](CommandLine& line) { line.options.fullscreen = true; }},
     {"--windowed", [](CommandLine& line) { line.options.fullscreen = false; }},
+    {"--check", [](CommandLine& line) { line.options.check = true; }},
     {"--help",
      [](CommandLine& line) {
        line = {CommandLine::Action::PrintHelp, {}, HelpText()};
@@ -107,7 +114,7 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args) {
       continue;
     }
     const std::string_view name = std::string_view(arg).substr(0, arg.find('='));
-    if (name == kPictureOption) {
+    if (name == kPictureOption || name == kReplayOption) {
       // The file follows as the next argument or after '='; it may start with '-'.
       std::string file;
       if (name.size() != arg.size()) {
@@ -116,7 +123,7 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args) {
         file = args[++i];
       }
       if (file.empty()) return failure("option '" + std::string(name) + "' needs a file");
-      line.options.picture = std::move(file);
+      (name == kPictureOption ? line.options.picture : line.options.replay) = std::move(file);
       continue;
     }
     const Flag* flag = nullptr;
@@ -128,6 +135,7 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args) {
     flag->apply(line);
     if (line.action != CommandLine::Action::Run) return line;
   }
+  if (line.options.check && !line.options.replay) return failure("option '--check' needs --replay FILE");
   return line;
 }
 

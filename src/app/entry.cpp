@@ -66,7 +66,8 @@ int main(int argc, char** argv) {
 #endif
   if (line.action != tessarine::CommandLine::Action::Run) return tessarine::AnswerCommandLine(line);
 #ifdef _WIN32
-  DetachOwnConsole();
+  // A replay check is a console command: its answer goes to the console it was started from.
+  if (!line.options.check) DetachOwnConsole();
 #endif
   return tessarine::RunGame(line.options);
 }

@@ -7,15 +7,18 @@
 #include <typeinfo>
 
 #include "base/probe.h"
+#include "base/screen.h"
 #include "game/appdata.h"
 #include "game/assets.h"
 #include "game/bgm.h"
-#include "base/screen.h"
+#include "game/replay_store.h"
+#include "game/sound_controls.h"
 #include "platform/graphics.h"
 #include "platform/window.h"
+#include "screens/scene_game.h"
 #include "screens/scene_picture.h"
+#include "screens/scene_replay.h"
 #include "screens/scene_title.h"
-#include "game/sound_controls.h"
 
 namespace tessarine {
 
@@ -45,16 +48,40 @@ void Game::Draw(platform::Image& screen) {
   DrawSoundIndicator(screen);
 }
 
-std::pair<int, int> Game::Layout(int /*outsideWidth*/, int /*outsideHeight*/) {
-  return {kScreenWidth, kScreenHeight};
-}
+std::pair<int, int> Game::Layout(int /*outsideWidth*/, int /*outsideHeight*/) { return {kScreenWidth, kScreenHeight}; }
 
-std::unique_ptr<Game> NewGame(const std::string& picturePath) {
+std::unique_ptr<Game> NewGame(const std::string& picturePath, const std::string& replayPath) {
   auto game = std::make_unique<Game>();
-  game->scene = picturePath.empty() ? NewTitleScene() : NewPreparePictureScene(picturePath);
+  if (!replayPath.empty()) {
+    game->scene = NewReplayScene(replayPath, picturePath);
+  } else {
+    game->scene = picturePath.empty() ? NewTitleScene() : NewPreparePictureScene(picturePath);
+  }
   const Scene& first = *game->scene;
   probe::NoteScreen(typeid(first).name());
   return game;
+}
+
+int CheckReplayFile(const std::string& path) {
+  auto unreadable = [&path](const std::string& why) {
+    std::fprintf(stderr, "tessarine: cannot check replay %s: %s\n", path.c_str(), why.c_str());
+    std::fflush(stderr);
+    return kReplayUnreadable;
+  };
+  auto replay = ReadReplayFile(path);
+  if (!replay) return unreadable(replay.error().Text());
+  const Replay& r = replay.value();
+  BlockMap map = r.pictureMap;
+  if (r.stage != kReplayPictureStage) {
+    // A player's picture comes with its blocks; the six stages take theirs from this game's pictures.
+    auto foreground = LoadImage("assets/" + r.StageCode() + "/game_front_image.png");
+    if (!foreground) return unreadable("stage " + r.StageCode() + "'s picture: " + foreground.error().Text());
+    map = BuildBlockMap(foreground.value());
+  }
+  const ReplayCheck check = CheckReplay(r, NewStage(r.StageCode(), std::move(map), r.stage != kReplayPictureStage));
+  std::printf("%s\n", DescribeCheck(r, check).c_str());
+  std::fflush(stdout);
+  return check.matches ? kReplayMatches : kReplayDiffers;
 }
 
 namespace {
@@ -78,6 +105,7 @@ void LogFatal(const std::string& text) {
 
 int RunGame(const StartOptions& start) {
   SetAppDirName("Halvenor");
+  if (start.check && start.replay) return CheckReplayFile(*start.replay);
 
   // The audio context is created here, before the first screen starts its music. Without it the game
   // still runs, silent: every music start then prints its failure.
@@ -98,7 +126,7 @@ int RunGame(const StartOptions& start) {
     return 1;
   }
 
-  auto game = NewGame(start.picture.value_or(""));
+  auto game = NewGame(start.picture.value_or(""), start.replay.value_or(""));
   if (auto err = platform::RunLoop(*game, *graphics.value())) {
     LogFatal(err->Text());
     std::_Exit(1);

@@ -7,60 +7,35 @@
 #include "base/screen.h"
 #include "game/assets.h"
 #include "game/bgm.h"
-#include "stage/config.h"
+#include "game/replay_store.h"
 #include "platform/input.h"
 #include "screens/scene_error.h"
 #include "screens/scene_lose.h"
 #include "screens/scene_picture.h"
+#include "screens/scene_title.h"
 #include "screens/scene_win.h"
+#include "stage/config.h"
 
 namespace tessarine {
 
 namespace {
 
-
 // A cell is a block when strictly more than this share of its pixels is opaque.
 constexpr double kBlockOpaqueShare = 0.1;
-
-constexpr std::int64_t kStartLives = 4;
-constexpr std::int64_t kStartPanelX = 960;
-constexpr std::int64_t kBallSpeedAdditional = 3;
-
-// The paddle: 240 wide, its left edge 120 left of the cursor, kept within -120 .. 1800.
-constexpr std::int64_t kPanelWidth = 240;
-constexpr std::int64_t kPanelHalfWidth = 120;
-constexpr std::int64_t kPanelMinX = -120;
-constexpr std::int64_t kPanelMaxX = 1800;
-constexpr std::int64_t kPanelTop = 1038;
-constexpr std::int64_t kPanelBandHeight = 16;
-// The resting ball's bottom edge: 10 pixels above the paddle.
-constexpr std::int64_t kBallRestBottom = 1028;
-constexpr std::int64_t kPanelHitTicks = 10;
-// Where the ball's centre lands, measured from the paddle's left edge (inclusive bounds).
-constexpr std::int64_t kCentreZoneFrom = 110;
-constexpr std::int64_t kCentreZoneTo = 130;
-constexpr std::int64_t kNormalZoneFrom = 35;
-constexpr std::int64_t kNormalZoneTo = 205;
 
 // Spare-ball icons: from the top-right corner leftwards, 4 pixels from the edges and apart.
 constexpr std::int64_t kLifeRight = 1916;
 constexpr std::int64_t kLifeTop = 4;
 constexpr std::int64_t kLifeGap = 4;
 
-// Cursor positions beyond this are as good as any other far outside the screen.
-constexpr double kCursorLimit = 1e6;
-
-const platform::Rect kBallRect{0, 0, 44, 44};
-const platform::Rect kSuperBallRect{44, 0, 88, 44};
-const platform::Rect kPanelRect{0, 0, 240, 32};
-const platform::Rect kPanelHitRect{0, 32, 240, 64};
-
-// The paddle under the arrow keys: 8 pixels a tick at first, a pixel faster every 4 ticks held, up to
-// 20; the pad's stick moves it up to 24 pixels a tick in proportion to its push.
-constexpr std::int64_t kKeyStartSpeed = 8;
-constexpr std::int64_t kKeyAccelTicks = 4;
-constexpr std::int64_t kKeyMaxSpeed = 20;
-constexpr double kStickMaxSpeed = 24;
+// Ball and paddle sheets: two balls side by side, two paddles one above the other, at the rules' sizes.
+constexpr int kBall = static_cast<int>(kBallSize);
+constexpr int kPanelW = static_cast<int>(kPanelWidth);
+constexpr int kPanelH = static_cast<int>(kPanelHeight);
+const platform::Rect kBallRect{0, 0, kBall, kBall};
+const platform::Rect kSuperBallRect{kBall, 0, 2 * kBall, kBall};
+const platform::Rect kPanelRect{0, 0, kPanelW, kPanelH};
+const platform::Rect kPanelHitRect{0, kPanelH, kPanelW, 2 * kPanelH};
 
 constexpr const char* kPanelSE = "assets/game_panel_se.mp3";
 constexpr const char* kPausedBanner = "assets/paused.png";
@@ -113,26 +88,12 @@ BlockMap BuildBlockMap(const platform::Picture& picture) {
 
 namespace {
 
-// A stage screen with `code`'s settings, full lives and the ball at rest; no pictures yet.
-std::unique_ptr<GameScene> newStageBase(const std::string& code, const StageConfig& config) {
+// A stage screen with `code`'s rules over the block map of `foreground`, which also becomes fgImage.
+std::unique_ptr<GameScene> newStageScene(const std::string& code, const platform::Picture& foreground, bool withInset) {
   auto scene = std::make_unique<GameScene>();
-  scene->ballVX = config.BallSpeed;
-  scene->ballVY = config.BallSpeed;
-  scene->gameState = 0;
-  scene->lives = kStartLives;
-  scene->gameCode = code;
-  scene->ballSpeed = config.BallSpeed;
-  scene->ballSpeedAdditional = kBallSpeedAdditional;
+  static_cast<Stage&>(*scene) = NewStage(code, BuildBlockMap(foreground), withInset);
+  scene->fgImage = platform::Image::FromPicture(foreground);
   return scene;
-}
-
-// The decoded foreground feeds both the drawable image and the block map.
-void setForeground(GameScene& scene, const platform::Picture& picture) {
-  scene.fgImage = platform::Image::FromPicture(picture);
-  scene.blockMap = BuildBlockMap(picture);
-  scene.blockCols = (picture.width + kBlockSize - 1) / kBlockSize;
-  scene.blockRows = (picture.height + kBlockSize - 1) / kBlockSize;
-  scene.countBlockMap();
 }
 
 // Ball, paddle, start prompt and life marker; on failure the error screen's message.
@@ -146,7 +107,6 @@ std::optional<std::string> loadStagePieces(GameScene& scene) {
   if (!panelSheet) return "反射板画像の読み込みに失敗: " + panelSheet.error().Text();
   scene.panelImage = panelSheet.value().SubImage(kPanelRect);
   scene.panelHitImage = panelSheet.value().SubImage(kPanelHitRect);
-  scene.panelX = kStartPanelX;
 
   auto start = LoadDrawableImage("assets/start_button.png");
   if (!start) return "Failed to load start button image: " + start.error().Text();
@@ -169,18 +129,18 @@ void playStageMusic(const std::string& code) {
 
 std::unique_ptr<Scene> NewGameScene(const std::string& code) {
   const StageConfig config = GetStageConfig(code);
-  auto scene = newStageBase(code, config);
 
   const std::string folder = "assets/" + code + "/";
   auto bg = LoadDrawableImage(folder + "game_back_image.jpg");
   if (!bg) return NewErrorScene("Failed to load background image: " + bg.error().Text());
-  scene->bgImage = std::move(bg).value();
 
+  std::unique_ptr<GameScene> scene;
   {
     auto fg = LoadImage(folder + "game_front_image.png");
     if (!fg) return NewErrorScene("Failed to load foreground image: " + fg.error().Text());
-    setForeground(*scene, fg.value());
+    scene = newStageScene(code, fg.value(), true);
   }
+  scene->bgImage = std::move(bg).value();
 
   if (auto message = loadStagePieces(*scene)) return NewErrorScene(*message);
   playStageMusic(code);
@@ -191,70 +151,147 @@ std::unique_ptr<Scene> NewGameScene(const std::string& code) {
     scene->animeSprite = NewSprite(sheet.value(), config.AnimeSheet);
     scene->animeSprite->x = config.AnimeX;
     scene->animeSprite->y = config.AnimeY;
-    scene->animeSheet = config.AnimeSheet;
-    scene->animeInterval = config.AnimeInterval;
-    scene->animeSpeed = config.AnimeSpeed;
   }
 
   // The banner is an extra: without it a pause still holds the stage, just without the sign.
   if (auto banner = LoadDrawableImage(kPausedBanner)) scene->pausedImage = std::move(banner).value();
+  const int number = code.size() == 2 && code[0] == '0' && code[1] >= '1' && code[1] <= '6' ? code[1] - '0' : 0;
+  if (number != 0) scene->recorder.emplace(TESSARINE_VERSION, number, kRecordedCheckpointInterval);
   return scene;
 }
 
 GameScene::~GameScene() {
   if (paused) setPaused(false);
+  // Left during play (the game closed): the play so far is kept too.
+  if (recorder && recorder->Ticks() > 0) saveRecording(false);
 }
 
-std::unique_ptr<Scene> NewPictureGameScene(platform::Picture background, platform::Picture foreground) {
-  auto scene = newStageBase(kPictureStageCode, GetStageConfig(kPictureStageCode));
-  scene->isPictureStage = true;
-  // Each picture goes as soon as its drawable copy is made: the two never all fill memory at once.
-  scene->bgImage = platform::Image::FromPicture(background);
-  background = {};
-  setForeground(*scene, foreground);
-  foreground = {};
-  if (auto message = loadStagePieces(*scene)) return NewErrorScene(*message);
-  playStageMusic(kPictureStageCode);
-  if (auto banner = LoadDrawableImage(kPausedBanner)) scene->pausedImage = std::move(banner).value();
-  return scene;
-}
-
-void GameScene::countBlockMap() {
-  for (const auto& row : blockMap) {
-    remainingBlocks += std::count(row.begin(), row.end(), kCellBlock);
+void GameScene::saveRecording(bool cleared) {
+  if (!recorder || recordingSaved) return;
+  recordingSaved = true;
+  if (!recorder->Ok()) return;
+  // A replay is a few kilobytes: written in the tick that ends the stage, like the save file.
+  auto saved = SaveReplay(recorder->Finish(*this), cleared);
+  if (!saved) {
+    std::printf("replay not saved: %s\n", saved.error().Text().c_str());
+    std::fflush(stdout);
   }
 }
 
-std::pair<std::int64_t, std::int64_t> GameScene::GetBlockIndex(std::int64_t x, std::int64_t y) const {
-  return {x / kBlockSize, y / kBlockSize};
+void GameScene::StartPlayback(Replay replay) {
+  recorder.reset();
+  playback = std::make_unique<Replay>(std::move(replay));
+  playbackCursor.emplace(*playback);
 }
 
-bool GameScene::IsBlockAt(std::int64_t x, std::int64_t y) const {
-  const auto [c, r] = GetBlockIndex(x, y);
-  if (c < 0 || c >= blockCols || r < 0 || r >= blockRows) return false;
-  return blockMap[static_cast<std::size_t>(r)][static_cast<std::size_t>(c)] == kCellBlock;
+std::unique_ptr<Scene> GameScene::updatePlayback() {
+  const auto& in = platform::CurrentInput();
+  auto finish = [this](const char* how) -> std::unique_ptr<Scene> {
+    const bool same = StateHash() == playback->finalHash;
+    std::printf("replay %s: %s\n", how,
+                playbackCursor->Next() ? "left before its end"
+                                       : (same ? "the final state matches" : "the final state does not match"));
+    std::fflush(stdout);
+    return LeaveFor(NewTitleScene);
+  };
+  if (in.leftJustPressed || in.IsJustPressed(platform::Key::Escape)) return finish("ended");
+  if (updatePause()) return nullptr;
+  EnsureBGMLooping();
+  const std::optional<TickInput> next = playbackCursor->Next();
+  if (!next) return finish("over");
+  const StepResult result = Step(*next);
+  applyEvents(result);
+  // The win and lose screens would write the save file: a replay goes back to the title instead.
+  if (result.outcome != StageOutcome::None) return finish("over");
+  return nullptr;
 }
 
-bool GameScene::IsBlockImagePartsAt(std::int64_t x, std::int64_t y) const {
-  const auto [c, r] = GetBlockIndex(x, y);
-  if (c < 0 || c >= blockCols || r < 0 || r >= blockRows) return false;
-  return blockMap[static_cast<std::size_t>(r)][static_cast<std::size_t>(c)] == kCellImageParts;
+std::unique_ptr<Scene> NewPictureGameScene(platform::Picture background, platform::Picture foreground,
+                                           std::uint64_t pictureHash) {
+  // Each picture goes as soon as its drawable copy is made: the two never all fill memory at once.
+  auto scene = newStageScene(kPictureStageCode, foreground, false);
+  foreground = {};
+  scene->isPictureStage = true;
+  scene->bgImage = platform::Image::FromPicture(background);
+  background = {};
+  if (auto message = loadStagePieces(*scene)) return NewErrorScene(*message);
+  playStageMusic(kPictureStageCode);
+  if (auto banner = LoadDrawableImage(kPausedBanner)) scene->pausedImage = std::move(banner).value();
+  scene->recorder.emplace(TESSARINE_VERSION, kReplayPictureStage, kRecordedCheckpointInterval);
+  scene->recorder->SetPicture(pictureHash, scene->blockMap);
+  return scene;
 }
 
 void GameScene::destroyBlock(std::int64_t column, std::int64_t row) {
-  if (column < 0 || column >= blockCols || row < 0 || row >= blockRows) return;
-  std::int64_t& cell = blockMap[static_cast<std::size_t>(row)][static_cast<std::size_t>(column)];
-  if (cell == kCellEmpty) return;
-  cell = kCellEmpty;
-  --remainingBlocks;
-  playBlockBreakSE();
-  eraseBlockCell(column, row);
+  events = StepResult{};
+  Stage::destroyBlock(column, row);
+  applyEvents(events);
 }
 
 void GameScene::destroyBlockImageParts(std::int64_t column, std::int64_t row) {
-  if (column < 0 || column >= blockCols || row < 0 || row >= blockRows) return;
-  blockMap[static_cast<std::size_t>(row)][static_cast<std::size_t>(column)] = kCellEmpty;
-  eraseBlockCell(column, row);
+  events = StepResult{};
+  Stage::destroyBlockImageParts(column, row);
+  applyEvents(events);
+}
+
+void GameScene::updateBallMovementAndBlockCollision(std::int64_t w, std::int64_t h) {
+  events = StepResult{};
+  Stage::updateBallMovementAndBlockCollision(w, h);
+  applyEvents(events);
+}
+
+void GameScene::updatePaddleCollision(std::int64_t w, std::int64_t h, std::int64_t panelTop) {
+  events = StepResult{};
+  Stage::updatePaddleCollision(w, h, panelTop);
+  applyEvents(events);
+}
+
+void GameScene::updateWallCollision(std::int64_t w, std::int64_t h) {
+  events = StepResult{};
+  Stage::updateWallCollision(w, h);
+  applyEvents(events);
+}
+
+std::unique_ptr<Scene> GameScene::updateLoseOrWinTransition() { return sceneAfter(Stage::updateLoseOrWinTransition()); }
+
+void GameScene::applyEvents(const StepResult& result) {
+  for (int i = 0; i < result.clearedCount; ++i) {
+    const auto [c, r] = result.cleared[static_cast<std::size_t>(i)];
+    eraseBlockCell(c, r);
+  }
+  for (int i = 0; i < result.soundCount; ++i) {
+    (void)PlaySoundEffect(result.sounds[static_cast<std::size_t>(i)] == StageSound::BlockBreak ? kBlockSE : kPanelSE,
+                          1.0);
+  }
+  // The inset shows the frame the clock has reached; a finished run keeps its last frame, undrawn.
+  if (animeSprite && animePlaying) animeSprite->SetFrame(animeFrame);
+}
+
+std::unique_ptr<Scene> GameScene::sceneAfter(StageOutcome outcome) {
+  switch (outcome) {
+    case StageOutcome::None:
+      return nullptr;
+    case StageOutcome::Lose:
+      return LeaveFor([code = gameCode] { return NewLoseScene(code); });
+    case StageOutcome::Win:
+      break;
+  }
+  // The player's picture goes on to the clear screen; everything else of the stage is let go first.
+  if (isPictureStage) return LeaveFor([picture = bgImage] { return NewPictureWinScene(picture); });
+  return LeaveFor([code = gameCode] { return NewWinScene(code); });
+}
+
+void GameScene::ReleasePictures() {
+  bgImage = platform::Image();
+  fgImage = platform::Image();
+  ballImage = platform::Image();
+  superBallImage = platform::Image();
+  panelImage = platform::Image();
+  panelHitImage = platform::Image();
+  startButtonImage = platform::Image();
+  lifeImage = platform::Image();
+  animeSprite.reset();
+  pausedImage = platform::Image();
 }
 
 void GameScene::eraseBlockCell(std::int64_t column, std::int64_t row) {
@@ -310,12 +347,35 @@ void GameScene::Draw(platform::Image& screen) {
 std::unique_ptr<Scene> GameScene::Update() {
   probe::NoteStage(ballX, ballY, ballVX, ballVY, panelX, gameState, paused);
   HandleWindowRestore();
+  if (playback) return updatePlayback();
   if (updatePause()) return nullptr;
   EnsureBGMLooping();
-  updateAnime();
-  updatePanelPosition();
-  if (updateStartState()) return nullptr;
-  return updatePlayingState();
+  const TickInput input = MakeTickInput(platform::CurrentInput());
+  const StepResult result = Step(input);
+  if (recorder) recorder->Add(input, *this);
+  applyEvents(result);
+  if (result.outcome != StageOutcome::None) saveRecording(result.outcome == StageOutcome::Win);
+  return sceneAfter(result.outcome);
+}
+
+TickInput MakeTickInput(const platform::InputState& in) {
+  using platform::Key;
+  TickInput t;
+  // Bounding the raw cursor first keeps the conversion defined for any value the platform reports.
+  double cursorX = in.cursorX;
+  if (!(cursorX >= -kCursorLimit)) cursorX = -kCursorLimit;  // also NaN
+  if (cursorX > kCursorLimit) cursorX = kCursorLimit;
+  t.cursorX = static_cast<std::int32_t>(cursorX);
+  t.cursorMoved = in.cursorMoved;
+  t.launch =
+      in.leftJustPressed || in.IsJustPressed(Key::Space) || in.IsJustPressed(Key::Enter) || in.IsJustPressed(Key::PadA);
+  const bool right = in.IsHeld(Key::Right) || in.IsHeld(Key::PadRight);
+  const bool left = in.IsHeld(Key::Left) || in.IsHeld(Key::PadLeft);
+  t.steer = left || right || in.stickX != 0;
+  t.keyDirection = static_cast<std::int8_t>((right ? 1 : 0) - (left ? 1 : 0));
+  const double stick = in.stickX == in.stickX ? std::clamp(in.stickX, -1.0, 1.0) : 0.0;
+  t.stickStep = static_cast<std::int8_t>(static_cast<std::int64_t>(stick * kStickMaxStep));
+  return t;
 }
 
 bool GameScene::updatePause() {
@@ -335,208 +395,5 @@ void GameScene::setPaused(bool on) {
   paused = on;
   if (audioContext) audioContext->SetPaused(on);
 }
-
-void GameScene::updatePanelPosition() {
-  using platform::Key;
-  const auto& in = platform::CurrentInput();
-  if (in.cursorMoved) keyPanel = false;
-  if (in.IsHeld(Key::Left) || in.IsHeld(Key::Right) || in.IsHeld(Key::PadLeft) || in.IsHeld(Key::PadRight) ||
-      in.stickX != 0) {
-    keyPanel = true;
-  }
-  if (keyPanel) {
-    updatePanelByKeys();
-    return;
-  }
-
-  // Bounding the raw cursor first keeps the conversion defined for any value the platform reports.
-  double cursorX = platform::CurrentInput().cursorX;
-  if (!(cursorX >= -kCursorLimit)) cursorX = -kCursorLimit;  // also NaN
-  if (cursorX > kCursorLimit) cursorX = kCursorLimit;
-  panelX = static_cast<std::int64_t>(cursorX) - kPanelHalfWidth;
-  if (panelX < kPanelMinX) panelX = kPanelMinX;
-  if (panelX > kPanelMaxX) panelX = kPanelMaxX;
-}
-
-void GameScene::updatePanelByKeys() {
-  using platform::Key;
-  const auto& in = platform::CurrentInput();
-  const int direction = (in.IsHeld(Key::Right) || in.IsHeld(Key::PadRight) ? 1 : 0) -
-                        (in.IsHeld(Key::Left) || in.IsHeld(Key::PadLeft) ? 1 : 0);
-  if (direction != 0) {
-    const std::int64_t speed = std::min(kKeyMaxSpeed, kKeyStartSpeed + keyHeldTicks / kKeyAccelTicks);
-    ++keyHeldTicks;
-    panelX += direction * speed;
-  } else {
-    keyHeldTicks = 0;
-    const double stick = std::clamp(in.stickX, -1.0, 1.0);
-    panelX += static_cast<std::int64_t>(stick * kStickMaxSpeed);
-  }
-  panelX = std::clamp(panelX, kPanelMinX, kPanelMaxX);
-}
-
-bool GameScene::updateStartState() {
-  if (gameState != 0) return false;
-  const std::int64_t w = ballImage.Width();
-  const std::int64_t h = ballImage.Height();
-  ballX = panelX - w / 2 + kPanelHalfWidth;
-  ballY = kBallRestBottom - h;
-  const auto& in = platform::CurrentInput();
-  if (in.leftJustPressed || in.IsJustPressed(platform::Key::Space) || in.IsJustPressed(platform::Key::Enter) ||
-      in.IsJustPressed(platform::Key::PadA)) {
-    gameState = 1;
-    ballVX = ballSpeed;
-    ballVY = -ballSpeed;
-  }
-  return true;
-}
-
-std::unique_ptr<Scene> GameScene::updatePlayingState() {
-  const std::int64_t w = ballImage.Width();
-  const std::int64_t h = ballImage.Height();
-  updateBallVelocityFallback();
-  updatePanelHitCounter();
-  updateBallMovementAndBlockCollision(w, h);
-  updatePaddleCollision(w, h, kPanelTop);
-  updateWallCollision(w, h);
-  return updateLoseOrWinTransition();
-}
-
-void GameScene::updateBallVelocityFallback() {
-  if (ballVX == 0) ballVX = ballSpeed;
-  if (ballVY == 0) ballVY = ballSpeed;
-}
-
-void GameScene::updatePanelHitCounter() {
-  if (panelHit > 0) --panelHit;
-}
-
-void GameScene::updateBallMovementAndBlockCollision(std::int64_t w, std::int64_t h) {
-  const std::int64_t x0 = ballX;
-  const std::int64_t y0 = ballY;
-
-  ballX += ballVX;
-  const std::int64_t px = ballX + w / 2;
-  const std::int64_t py = y0 + h / 2;
-  if (IsBlockAt(px, py)) {
-    const auto [c, r] = GetBlockIndex(px, py);
-    destroyBlock(c, r);
-    if (!isSuperBall) {
-      ballVX = -ballVX;
-      ballX = x0;
-    }
-  }
-
-  ballY += ballVY;
-  const std::int64_t qx = ballX + w / 2;
-  const std::int64_t qy = ballY + h / 2;
-  if (IsBlockImagePartsAt(qx, qy)) {
-    const auto [c, r] = GetBlockIndex(qx, qy);
-    destroyBlockImageParts(c, r);
-  }
-  if (IsBlockAt(qx, qy)) {
-    const auto [c, r] = GetBlockIndex(qx, qy);
-    destroyBlock(c, r);
-    if (!isSuperBall) {
-      ballVY = -ballVY;
-      ballY = y0;
-    }
-  }
-}
-
-void GameScene::updatePaddleCollision(std::int64_t w, std::int64_t h, std::int64_t panelTop) {
-  const bool contact = ballVY >= 1 && ballY + h >= panelTop && ballY < panelTop + kPanelBandHeight &&
-                       ballX + w >= panelX && ballX <= panelX + kPanelWidth;
-  if (!contact) return;
-  ballY = panelTop - h;
-  panelHit = kPanelHitTicks;
-  playPanelHitSE();
-
-  const std::int64_t rel = w / 2 + ballX - panelX;
-  const std::int64_t s = ballVX > 0 ? 1 : -1;
-  if (rel >= kCentreZoneFrom && rel <= kCentreZoneTo) {
-    isSuperBall = true;
-    ballVX = s * ballSpeed;
-    ballVY = -ballSpeed;
-  } else if (rel >= kNormalZoneFrom && rel <= kNormalZoneTo) {
-    isSuperBall = false;
-    ballVX = s * ballSpeed;
-    ballVY = -ballSpeed;
-  } else {
-    isSuperBall = false;
-    ballVX = s * (ballSpeed + ballSpeedAdditional);
-    ballVY = ballSpeedAdditional - ballSpeed;
-  }
-}
-
-void GameScene::updateWallCollision(std::int64_t w, std::int64_t /*h*/) {
-  if (ballX < 0) {
-    ballX = -ballX;
-    ballVX = -ballVX;
-    playPanelHitSE();
-  }
-  if (ballY < 0) {
-    ballY = -ballY;
-    ballVY = -ballVY;
-    playPanelHitSE();
-  }
-  if (ballX > kScreenWidth - w) {
-    ballX = 2 * (kScreenWidth - w) - ballX;
-    ballVX = -ballVX;
-    playPanelHitSE();
-  }
-}
-
-std::unique_ptr<Scene> GameScene::updateLoseOrWinTransition() {
-  if (ballY > kScreenHeight) {
-    --lives;
-    isSuperBall = false;
-    gameState = 0;
-    if (lives <= 0) return LeaveFor([code = gameCode] { return NewLoseScene(code); });
-  }
-  if (remainingBlocks > 0) return nullptr;
-  // The player's picture goes on to the clear screen; everything else of the stage is let go first.
-  if (isPictureStage) return LeaveFor([picture = bgImage] { return NewPictureWinScene(picture); });
-  return LeaveFor([code = gameCode] { return NewWinScene(code); });
-}
-
-void GameScene::ReleasePictures() {
-  bgImage = platform::Image();
-  fgImage = platform::Image();
-  ballImage = platform::Image();
-  superBallImage = platform::Image();
-  panelImage = platform::Image();
-  panelHitImage = platform::Image();
-  startButtonImage = platform::Image();
-  lifeImage = platform::Image();
-  animeSprite.reset();
-  pausedImage = platform::Image();
-}
-
-void GameScene::updateAnime() {
-  if (!animeSprite) return;
-  ++animeCounter;
-  if (animePlaying) {
-    if (animeSpeed < 1 || animeCounter < animeSpeed) return;
-    animeCounter = 0;
-    ++animeFrame;
-    if (animeFrame >= animeSheet) {
-      animePlaying = false;
-      animeFrame = 0;
-    } else {
-      animeSprite->SetFrame(animeFrame);
-    }
-    return;
-  }
-  if (animeCounter < animeInterval) return;
-  animeCounter = 0;
-  animePlaying = true;
-  animeFrame = 0;
-  animeSprite->SetFrame(0);
-}
-
-void GameScene::playPanelHitSE() { (void)PlaySoundEffect(kPanelSE, 1.0); }
-
-void GameScene::playBlockBreakSE() { (void)PlaySoundEffect(kBlockSE, 1.0); }
 
 }  // namespace tessarine

@@ -18,6 +18,7 @@
 #include "screens/scene_error.h"
 #include "screens/scene_game.h"
 #include "screens/scene_title.h"
+#include "stage/replay.h"
 
 namespace tessarine {
 
@@ -95,11 +96,13 @@ Result<PictureStage> PreparePictureStage(const std::string& path) {
   if (!bytes) return bytes.error();
   auto decoded = platform::DecodePhoto(bytes.value(), kScreenWidth, kScreenHeight);
   if (!decoded) return decoded.error();
+  const std::uint64_t fileHash = HashBytes(bytes.value().data(), bytes.value().size());
   bytes.value() = {};  // the file's bytes are no longer needed
   PictureStage stage;
   stage.background = platform::CoverScale(decoded.value(), kScreenWidth, kScreenHeight);
   decoded.value() = {};
   stage.foreground = MakeMosaic(stage.background);
+  stage.fileHash = fileHash;
   return stage;
 }
 
@@ -146,7 +149,8 @@ std::unique_ptr<Scene> PreparePictureScene::Update() {
   dotImage = {};
   platform::ReleaseLastFrame();
   if (!stage) return NewPictureErrorScene(path, stage.error().Text());
-  return NewPictureGameScene(std::move(stage.value().background), std::move(stage.value().foreground));
+  return NewPictureGameScene(std::move(stage.value().background), std::move(stage.value().foreground),
+                             stage.value().fileHash);
 }
 
 void PreparePictureScene::Draw(platform::Image& screen) {
@@ -163,17 +167,30 @@ void PreparePictureScene::Draw(platform::Image& screen) {
 
 // ---- the message for a file that cannot be played
 
-std::unique_ptr<Scene> NewPictureErrorScene(const std::string& path, const std::string& reason) {
+namespace {
+
+// The message screen headed `heading` for the file `path` that cannot be played because of `reason`.
+std::unique_ptr<Scene> messageScreen(const std::string& heading, const std::string& path, const std::string& reason) {
   auto scene = std::make_unique<PictureErrorScene>();
   scene->path = path;
   scene->reason = reason;
   std::string because = reason;
   if (!because.empty()) because[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(because[0])));
-  scene->page = composeMessage({{Face::Headline, "This picture cannot be played", 400},
+  scene->page = composeMessage({{Face::Headline, heading, 400},
                                 {Face::Body, because + ".", 484, 2},
                                 {Face::Body, path, 600, 2},
                                 {Face::Body, "Click (or press Enter) to return to the title.", 770}});
   return scene;
+}
+
+}  // namespace
+
+std::unique_ptr<Scene> NewPictureErrorScene(const std::string& path, const std::string& reason) {
+  return messageScreen("This picture cannot be played", path, reason);
+}
+
+std::unique_ptr<Scene> NewReplayErrorScene(const std::string& path, const std::string& reason) {
+  return messageScreen("This replay cannot be played", path, reason);
 }
 
 std::unique_ptr<Scene> PictureErrorScene::Update() {

@@ -2,14 +2,15 @@
 // cannot be played, and the clear screen that shows the picture whole.
 #pragma once
 
+#include <cstdint>
 #include <future>
 #include <memory>
 #include <optional>
 #include <string>
 
+#include "base/result.h"
 #include "platform/image.h"
 #include "platform/picture.h"
-#include "base/result.h"
 #include "screens/scene.h"
 #include "screens/scene_result.h"
 
@@ -19,6 +20,7 @@ namespace tessarine {
 struct PictureStage {
   platform::Picture background;  // the player's picture, scaled to cover the screen
   platform::Picture foreground;  // the stained glass made from it
+  std::uint64_t fileHash = 0;    // hash of the file's bytes: names the picture in a replay
 };
 
 // Reads the file at `path` (UTF-8), decodes it, scales it to cover the screen and makes its stained
@@ -52,8 +54,8 @@ class PictureErrorScene : public Scene {
   std::unique_ptr<Scene> Update() override;
   void Draw(platform::Image& screen) override;
 
-  std::string path;                     // the file
-  std::string reason;                   // what went wrong, in plain words
+  std::string path;                      // the file
+  std::string reason;                    // what went wrong, in plain words
   platform::Image page;                  // the whole screen
 
  protected:
@@ -62,6 +64,8 @@ class PictureErrorScene : public Scene {
 
 // The message screen for `path` and `reason`.
 std::unique_ptr<Scene> NewPictureErrorScene(const std::string& path, const std::string& reason);
+// The same message screen for a replay file that cannot be played.
+std::unique_ptr<Scene> NewReplayErrorScene(const std::string& path, const std::string& reason);
 
 // The clear of a picture stage: the player's picture whole, a "stage clear" banner and the return
 // button; stage 01's win music. Records nothing.

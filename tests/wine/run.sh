@@ -6,7 +6,10 @@
 #    and its music plays (SDL's disk audio driver), the save file appears in the profile's
 #    AppData\Local\Halvenor with exactly 000000, F11 and Escape switch fullscreen, a click on stage 01
 #    shows its start prompt, Control+W ends with status 0.
-# 2. In a fresh prefix for a user whose name has spaces, Cyrillic and CJK letters, the save file lands in
+# 2. The golden replays of tests/replays checked by the Windows build (--replay FILE --check): each must
+#    end in the final state recorded on Linux, so the rules are integer-exact across compilers and
+#    systems; an empty replay file gets exit status 2.
+# 3. In a fresh prefix for a user whose name has spaces, Cyrillic and CJK letters, the save file lands in
 #    that profile's AppData\Local\Halvenor.
 # A missing zip skips the run (status 77), unless TESSARINE_REQUIRE_WINDOWS_ZIP is set.
 set -euo pipefail
@@ -164,7 +167,28 @@ grep -qiF 'Loaded L"C:\\windows\\system32\\d3d11.dll"' "$E2E_TMP/game.err" || fa
 WINEPREFIX=$prefix wineserver -w
 echo "ok: Direct3D 11 run in a plain profile"
 
-# --- 2. A profile named with spaces, Cyrillic and CJK letters --------------------------------------
+# --- 2. The golden replays, checked by the Windows build -------------------------------------------
+# Runs the check of replay file $1 in the plain prefix; sets CHECK_STATUS and leaves the line in check.out.
+wine_check() {
+  local win="Z:${1//\//\\}"
+  CHECK_STATUS=0
+  WINEPREFIX=$prefix USER=$user wine "$EXE" --replay "$win" --check >"$E2E_TMP/check.out" 2>&1 </dev/null ||
+    CHECK_STATUS=$?
+}
+for golden in "$HERE"/../replays/stage0?.tsrp; do
+  golden=$(realpath "$golden")
+  wine_check "$golden"
+  [[ $CHECK_STATUS == 0 ]] || fail "replay check of $golden under Wine: exit status $CHECK_STATUS: $(cat "$E2E_TMP/check.out")"
+  grep -q '^replay matches' "$E2E_TMP/check.out" || fail "replay check of $golden: $(cat "$E2E_TMP/check.out")"
+  echo "wine: $(tr -d '\r' <"$E2E_TMP/check.out")"
+done
+: >"$E2E_TMP/empty.tsrp"
+wine_check "$E2E_TMP/empty.tsrp"
+[[ $CHECK_STATUS == 2 ]] || fail "an empty replay under Wine: exit status $CHECK_STATUS, expected 2: $(cat "$E2E_TMP/check.out")"
+WINEPREFIX=$prefix wineserver -w
+echo "ok: golden replays match under Wine"
+
+# --- 3. A profile named with spaces, Cyrillic and CJK letters --------------------------------------
 user="José Иван 田中"
 prefix=$E2E_TMP/prefix-unicode
 make_prefix "$prefix" "$user"
