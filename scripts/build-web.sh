@@ -19,6 +19,9 @@ scripts/web-libs.sh
 SOURCE_DATE_EPOCH=${SOURCE_DATE_EPOCH:-$(git log -1 --format=%ct 2>/dev/null || echo 0)}
 export SOURCE_DATE_EPOCH
 export NODE_PATH=/usr/share/nodejs NODE_OPTIONS=--no-experimental-fetch
+# emcc is a Python program started for every file: under the system Python, not a slower wrapper
+# (a pyenv shim first in PATH costs over a second a call).
+if [[ -x /usr/bin/python3 ]]; then export EMSDK_PYTHON=/usr/bin/python3; fi
 if command -v ccache >/dev/null; then
   export CMAKE_C_COMPILER_LAUNCHER=ccache CMAKE_CXX_COMPILER_LAUNCHER=ccache
 fi

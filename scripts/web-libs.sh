@@ -10,6 +10,9 @@ deps=$root/build/web-deps
 prefix=$deps/prefix
 jobs=${TESSARINE_JOBS:-$(nproc)}
 export NODE_PATH=/usr/share/nodejs NODE_OPTIONS=--no-experimental-fetch
+# emcc is a Python program started for every file: under the system Python, not a slower wrapper
+# (a pyenv shim first in PATH costs over a second a call).
+if [[ -x /usr/bin/python3 ]]; then export EMSDK_PYTHON=/usr/bin/python3; fi
 
 stamp=$prefix/.built
 key=$( (cat scripts/lib-sources.sh scripts/web-libs.sh cmake/emscripten.cmake) | sha256sum | cut -d' ' -f1)

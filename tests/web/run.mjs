@@ -30,7 +30,7 @@ async function expectScreen(page, what, args, seconds = 15) {
   throw new Error(`${what}: ${last.trim()}`);
 }
 const asset = (name) => path.join(assets, name);
-const titleShown = (page) => expectScreen(page, 'title background', ['region', asset('title_back_image.jpg'), 1600, 20, 300, 900]);
+const titleShown = (page) => expectScreen(page, 'title background', ['region', asset('title_back_image.jpg'), 1600, 20, 300, 440]);
 const startPrompt = (page, seconds = 15) =>
   expectScreen(page, 'start prompt', ['picture', asset('start_button.png'), 540, 427], seconds);
 const stageButton = (page) => expectScreen(page, 'stage 01 button', ['frame', asset('01/menu.jpg'), 4, 400, 350, 0]);
@@ -59,6 +59,24 @@ async function messagePanel(page) {
     if (Math.max(px[i], px[i + 1], px[i + 2]) < 70) dark++;
   }
   return text > 300 && dark / (px.length / 4) > 0.6;
+}
+
+// The band over the title that says "Loading" or that a download failed: white letters on black.
+async function bandShown(page) {
+  const px = await canvasPixels(page, 0, 484, 1920, 64);
+  let text = 0;
+  let dark = 0;
+  for (let i = 0; i < px.length; i += 4) {
+    if (Math.min(px[i], px[i + 1], px[i + 2]) > 200) text++;
+    if (Math.max(px[i], px[i + 1], px[i + 2]) < 90) dark++;
+  }
+  return text > 100 && dark / (px.length / 4) > 0.5;
+}
+async function expectBand(page, what) {
+  for (const end = Date.now() + 10000; !(await bandShown(page));) {
+    if (Date.now() > end) throw new Error(`no ${what} band over the title`);
+    await sleep(200);
+  }
 }
 
 async function dropFile(page, name, base64) {
@@ -132,6 +150,7 @@ im.save(sys.argv[1], quality=90)`, photo]);
   async downloads(page, server) {
     await stageButton(page);
     await clickAt(page, 570, 520);
+    await expectBand(page, 'Loading');
     await sleep(1000);
     await titleShown(page);
     server.release();
@@ -141,7 +160,7 @@ im.save(sys.argv[1], quality=90)`, photo]);
     await stageButton(page);
     await clickAt(page, 570, 520);
     await page.waitForFunction(() => Module.tessarine.downloads.failed, {timeout: 15000});
-    await sleep(500);
+    await expectBand(page, 'download failed');
     await titleShown(page);
     server.refuse = false;
     await clickAt(page, 570, 520);
