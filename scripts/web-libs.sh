@@ -57,8 +57,24 @@ cmake_lib "$(src_of libpng1.6)" libpng -DPNG_SHARED=OFF -DPNG_STATIC=ON -DPNG_TE
 cmake_lib "$(src_of libjpeg-turbo)" libjpeg-turbo -DENABLE_SHARED=OFF -DENABLE_STATIC=ON -DWITH_TURBOJPEG=ON \
   -DWITH_SIMD=OFF
 # SDL2: its Emscripten video, audio and filesystem drivers, no threads (the page has none).
+# emcc links a whole program for every configure check, seconds each: SDL's checks of the C library are
+# answered here for what emscripten's musl certainly has, and the Windows-only names it certainly lacks.
+sdl_libc=()
+for f in malloc calloc realloc free getenv setenv putenv unsetenv bsearch qsort abs memset memcpy memmove \
+         memcmp strlen strchr strrchr strstr strtok_r strtol strtoul strtoll strtoull strtod atoi atof strcmp \
+         strncmp strcasecmp strncasecmp wcscmp wcsdup wcslen wcsncmp wcsstr wcscasecmp wcsncasecmp sscanf \
+         vsscanf vsnprintf fseeko _Exit sigaction setjmp nanosleep sysconf poll \
+         atan atan2 atanf atan2f ceil ceilf copysign copysignf cos cosf exp expf fabs fabsf floor floorf fmod \
+         fmodf log logf log10 log10f lround lroundf pow powf round roundf scalbn scalbnf sin sinf sqrt sqrtf \
+         tan tanf acos acosf asin asinf trunc truncf; do
+  sdl_libc+=("-DHAVE_${f^^}=1")
+done
+for f in _strrev _strupr _strlwr itoa _ltoa _uitoa _ultoa _i64toa _ui64toa _stricmp _strnicmp _wcsdup \
+         _wcsicmp _wcsnicmp sysctlbyname elf_aux_info; do
+  sdl_libc+=("-DHAVE_${f^^}=")
+done
 cmake_lib "$(src_of libsdl2)" SDL2 -DSDL_SHARED=OFF -DSDL_STATIC=ON -DSDL_TEST=OFF -DSDL_THREADS=OFF \
-  -DSDL_PTHREADS=OFF
+  -DSDL_PTHREADS=OFF "${sdl_libc[@]}"
 # SDL2_mixer: WAVE and MP3 (its bundled dr_mp3) are all the game plays.
 cmake_lib "$(src_of libsdl2-mixer)" SDL2_mixer -DSDL2MIXER_VENDORED=OFF -DSDL2MIXER_SAMPLES=OFF \
   -DSDL2MIXER_DEPS_SHARED=OFF -DSDL2MIXER_WAVE=ON -DSDL2MIXER_MP3=ON -DSDL2MIXER_MP3_DRMP3=ON \
