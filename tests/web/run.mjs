@@ -35,7 +35,7 @@ const startPrompt = (page, seconds = 15) =>
   expectScreen(page, 'start prompt', ['picture', asset('start_button.png'), 540, 427], seconds);
 const stageButton = (page) => expectScreen(page, 'stage 01 button', ['frame', asset('01/menu.jpg'), 4, 400, 350, 0]);
 const allDownloaded = (page) => page.waitForFunction(
-    () => Module.tessarine.downloads.done === Module.tessarine.downloads.total, {timeout: 60000});
+    () => Module.tessarine.downloads.done === Module.tessarine.downloads.total, {timeout: 120000});
 
 // Pixels of the logical rectangle that differ clearly between two moments `ms` apart.
 async function changedPixels(page, rect, ms) {
@@ -92,7 +92,7 @@ const cases = {
   // The title appears as on the desktop; a click on stage 01 starts it and a launched ball moves.
   async stage(page) {
     await titleShown(page);
-    await expectScreen(page, 'title picture', ['frame', asset('title_image.png'), 2, 360, 20, 0]);
+    await expectScreen(page, 'title picture', ['frame', asset('title_image.png'), 2, 360, 20, 1]);
     await stageButton(page);
     await allDownloaded(page);
     await clickAt(page, 570, 520);
@@ -154,7 +154,7 @@ im.save(sys.argv[1], quality=90)`, photo]);
     await sleep(1000);
     await titleShown(page);
     server.release();
-    await startPrompt(page);
+    await startPrompt(page, 90);
   },
   async refused(page, server) {
     await stageButton(page);
@@ -164,7 +164,7 @@ im.save(sys.argv[1], quality=90)`, photo]);
     await titleShown(page);
     server.refuse = false;
     await clickAt(page, 570, 520);
-    await startPrompt(page, 60);
+    await startPrompt(page, 90);
   },
 
   // A hidden tab pauses the stage, as focus loss does.

@@ -13,6 +13,8 @@ fi
 ZIP=$(realpath "$1")
 NODE_DIR=${2:-$HERE/../../build/web-test-node}
 mkdir -p "$NODE_DIR"
+NODE_DIR=$(realpath "$NODE_DIR")
+mkdir -p "$NODE_DIR"
 # puppeteer-core at the version pinned in package-lock.json, installed once per lock file.
 if ! cmp -s "$HERE/package-lock.json" "$NODE_DIR/package-lock.json" || [[ ! -d $NODE_DIR/node_modules ]]; then
   cp "$HERE/package.json" "$HERE/package-lock.json" "$NODE_DIR/"
