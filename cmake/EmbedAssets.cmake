@@ -8,6 +8,10 @@
 #
 # The `.incbin` route needs a GNU-compatible assembler (g++, clang). For MSVC the same index could point
 # at blobs linked from a generated .rc resource file; that generator is not written yet.
+#
+# For the browser (Emscripten) only the files the title needs are compiled in; the rest, listed in
+# web_deferred_assets.txt ("<content hash> <path under assets/'s parent> <absolute path>" lines), are
+# served beside the page and downloaded into its virtual file system after the title shows.
 
 function(tessarine_embed_assets target assets_dir)
   file(GLOB_RECURSE asset_files LIST_DIRECTORIES false CONFIGURE_DEPENDS "${assets_dir}/*")
@@ -20,6 +24,8 @@ function(tessarine_embed_assets target assets_dir)
   # "dr" (data, read-only).
   if(WIN32)
     set(section ".section .rdata,\"dr\"")
+  elseif(EMSCRIPTEN)
+    set(section "")  # WebAssembly takes one data section per blob, named below
   else()
     set(section ".section .rodata")
   endif()
@@ -28,6 +34,7 @@ function(tessarine_embed_assets target assets_dir)
   set(rows "")
   set(seen_hashes "")
   set(count 0)
+  set(deferred "")
   foreach(f IN LISTS asset_files)
     file(RELATIVE_PATH rel "${assets_parent}" "${f}")
     # Generator-side files that are not game assets.
@@ -36,12 +43,26 @@ function(tessarine_embed_assets target assets_dir)
     endif()
     file(SHA256 "${f}" h)
     string(SUBSTRING "${h}" 0 16 hs)
+    # The stages' own files (but their title buttons) and the album's: fetched by the page later.
+    if(EMSCRIPTEN AND (rel MATCHES "^assets/0[0-9]/" AND NOT rel MATCHES "/menu\\.jpg$" OR rel MATCHES "^assets/album_"))
+      string(APPEND deferred "${hs} ${rel} ${f}\n")
+      continue()
+    endif()
     list(FIND seen_hashes "${hs}" found)
     if(found EQUAL -1)
       list(APPEND seen_hashes "${hs}")
-      string(APPEND asm_text
-        "    .balign 16\n    .global tessarine_blob_${hs}\ntessarine_blob_${hs}:\n    .incbin \"${f}\"\n"
-        "    .global tessarine_blob_${hs}_end\ntessarine_blob_${hs}_end:\n")
+      if(EMSCRIPTEN)
+        string(APPEND asm_text
+          "    .section .rodata.tessarine_blob_${hs},\"\",@\n    .p2align 4\n"
+          "    .global tessarine_blob_${hs}\ntessarine_blob_${hs}:\n    .incbin \"${f}\"\n"
+          "    .global tessarine_blob_${hs}_end\ntessarine_blob_${hs}_end:\n"
+          "    .size tessarine_blob_${hs}, tessarine_blob_${hs}_end - tessarine_blob_${hs}\n"
+          "    .size tessarine_blob_${hs}_end, 0\n")
+      else()
+        string(APPEND asm_text
+          "    .balign 16\n    .global tessarine_blob_${hs}\ntessarine_blob_${hs}:\n    .incbin \"${f}\"\n"
+          "    .global tessarine_blob_${hs}_end\ntessarine_blob_${hs}_end:\n")
+      endif()
       string(APPEND decls
         "extern \"C\" const std::uint8_t tessarine_blob_${hs}[];\nextern \"C\" const std::uint8_t tessarine_blob_${hs}_end[];\n")
     endif()
@@ -50,8 +71,11 @@ function(tessarine_embed_assets target assets_dir)
     math(EXPR count "${count} + 1")
   endforeach()
   # ELF only: the blobs need no executable stack. PE/COFF has no such note and its assembler rejects it.
-  if(NOT WIN32)
+  if(NOT WIN32 AND NOT EMSCRIPTEN)
     string(APPEND asm_text "    .section .note.GNU-stack,\"\",@progbits\n")
+  endif()
+  if(EMSCRIPTEN)
+    file(CONFIGURE OUTPUT "${CMAKE_CURRENT_BINARY_DIR}/web_deferred_assets.txt" CONTENT "${deferred}")
   endif()
   if(count EQUAL 0)
     set(rows "    {\"\", {}},\n")

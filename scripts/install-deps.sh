@@ -3,6 +3,7 @@
 #   scripts/install-deps.sh build   - what building and playing needs
 #   scripts/install-deps.sh package - that, plus what making the Debian package needs
 #   scripts/install-deps.sh windows - what cross-building the Windows release needs (MinGW-w64, ...)
+#   scripts/install-deps.sh web     - what building the browser release needs (emscripten, ...)
 #   scripts/install-deps.sh test    - all of that, plus what the test suite needs (Xvfb, a window manager,
 #                                     Wine, the validators for the installed files and the package,
 #                                     clang with libFuzzer for the fuzz targets, ...)
@@ -18,13 +19,19 @@ package_pkgs=(dpkg-dev file gzip)
 windows_pkgs=(cmake ninja-build g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 mingw-w64-x86-64-dev nasm
               dpkg-dev xz-utils zip)
 wine_pkgs=(wine wine64)
+web_pkgs=(cmake ninja-build emscripten nodejs dpkg-dev xz-utils zip)
+web_test_pkgs=(chromium)
+# npm comes with some builds of node (NodeSource's); Debian's own is a package of its own.
+if ! command -v npm >/dev/null; then web_test_pkgs+=(npm); fi
 
 case "${1:-build}" in
   build) want=("${build_pkgs[@]}") ;;
   package) want=("${build_pkgs[@]}" "${package_pkgs[@]}") ;;
   windows) want=("${windows_pkgs[@]}") ;;
-  test) want=("${build_pkgs[@]}" "${package_pkgs[@]}" "${windows_pkgs[@]}" "${test_pkgs[@]}" "${wine_pkgs[@]}") ;;
-  *) echo "usage: $0 [build|package|windows|test]" >&2; exit 2 ;;
+  web) want=("${web_pkgs[@]}") ;;
+  test) want=("${build_pkgs[@]}" "${package_pkgs[@]}" "${windows_pkgs[@]}" "${test_pkgs[@]}" "${wine_pkgs[@]}"
+             "${web_pkgs[@]}" "${web_test_pkgs[@]}") ;;
+  *) echo "usage: $0 [build|package|windows|web|test]" >&2; exit 2 ;;
 esac
 
 missing=()

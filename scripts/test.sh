@@ -1,14 +1,16 @@
 #!/usr/bin/env bash
 # Builds Tessarine with AddressSanitizer and UndefinedBehaviorSanitizer and runs every test,
 # end-to-end runs of the real game under Xvfb included, and the Windows release (built here with
-# scripts/build-windows.sh, its libraries reused from build/windows-deps/ when present) under Wine.
+# scripts/build-windows.sh, its libraries reused from build/windows-deps/ when present) under Wine, and
+# the browser release (scripts/build-web.sh, libraries reused from build/web-deps/) in headless Chromium.
 # Last, a short fuzzing pass: every fuzz target for 20 s (scripts/fuzz.sh), failing on any finding.
 # Needs no display and no sound card.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh test
 TESSARINE_WERROR=ON scripts/build-windows.sh
-export TESSARINE_REQUIRE_WINDOWS_ZIP=1
+TESSARINE_WERROR=ON scripts/build-web.sh
+export TESSARINE_REQUIRE_WINDOWS_ZIP=1 TESSARINE_REQUIRE_WEB_ZIP=1
 cmake --preset ci >/dev/null
 cmake --build --preset ci -j"$(nproc)"
 ctest --preset ci -j"$(nproc)"

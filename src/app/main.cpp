@@ -5,6 +5,8 @@
 #include <cstdlib>
 #include <ctime>
 #include <typeinfo>
+#include <optional>
+#include <string>
 
 #include "base/probe.h"
 #include "base/screen.h"
@@ -19,12 +21,92 @@
 #include "screens/scene_picture.h"
 #include "screens/scene_replay.h"
 #include "screens/scene_title.h"
+#include "platform/input.h"
+#include "platform/text.h"
+#include "platform/web.h"
+#include "screens/sprite.h"
 
 namespace tessarine {
 
+#ifdef __EMSCRIPTEN__
+namespace {
+
+// In the page the stage pictures and music arrive after the title shows. A press on the title that
+// leads to them (a stage or the album button, Enter or A, a dropped picture) while they are still on
+// their way is held: the title stays with "Loading" over it, and the press acts once they are all
+// there. A failed download says so; the next press tries again.
+std::optional<platform::InputState> heldPress;
+bool downloadFailed = false;
+
+bool leadsToDownloads(const Scene& scene, const platform::InputState& in) {
+  const auto* title = dynamic_cast<const TitleScene*>(&scene);
+  if (title == nullptr) return false;
+  if (!in.droppedFile.empty()) return true;
+  using platform::Key;
+  if (in.IsJustPressed(Key::Enter) || in.IsJustPressed(Key::Space) || in.IsJustPressed(Key::PadA)) return true;
+  if (!in.leftJustPressed) return false;
+  const std::int64_t x = in.CursorXInt();
+  const std::int64_t y = in.CursorYInt();
+  for (const Sprite& button : title->menu) {
+    if (button.Contains(x, y)) return true;
+  }
+  return title->albumIconImage.Contains(x, y);
+}
+
+// True while the tick must not reach the screen.
+bool holdForDownloads(const Scene& scene) {
+  const platform::Downloads state = platform::DownloadState();
+  if (heldPress) {
+    if (state == platform::Downloads::Pending) return true;
+    if (state == platform::Downloads::Failed) {
+      heldPress.reset();
+      downloadFailed = true;
+      return true;
+    }
+    platform::SetCurrentInput(*heldPress);  // everything is here: the press acts now
+    heldPress.reset();
+    return false;
+  }
+  if (state == platform::Downloads::Complete) {
+    downloadFailed = false;
+    return false;
+  }
+  const platform::InputState& in = platform::CurrentInput();
+  if (!leadsToDownloads(scene, in)) return false;
+  if (state == platform::Downloads::Failed) platform::RetryDownloads();
+  downloadFailed = false;
+  heldPress = in;
+  return true;
+}
+
+void drawDownloadState(platform::Image& screen) {
+  if (!heldPress && !downloadFailed) return;
+  std::string line = "The game's files could not be downloaded. Check the connection and click to try again.";
+  if (heldPress) {
+    line = "Loading " + std::to_string(static_cast<int>(platform::DownloadProgress() * 100)) + " %";
+  }
+  constexpr int kScale = 3;
+  platform::Image layer = platform::Image::Blank(kScreenWidth / kScale, 24);
+  layer.Fill(platform::Color{0, 0, 0, 200});
+  platform::DebugPrintAt(layer, line, (kScreenWidth / kScale - static_cast<int>(line.size()) * platform::kDebugCharWidth) / 2, 4);
+  platform::DrawOptions op;
+  op.geoM.Scale(kScale, kScale);
+  op.geoM.Translate(0, 480);
+  op.filter = platform::Filter::Nearest;
+  screen.DrawImage(layer, op);
+}
+
+}  // namespace
+#endif
+
 bool Game::Update() {
+#ifdef __EMSCRIPTEN__
+  // Control+W belongs to the browser; the page never closes itself.
+  if (holdForDownloads(*scene)) return false;
+#else
   HandleQuit();
   if (ShouldQuit) return true;
+#endif
   HandleSoundKeys();
   if (auto next = scene->Update()) {
     scene = std::move(next);
@@ -46,6 +128,9 @@ void Game::updateCursor() {
 void Game::Draw(platform::Image& screen) {
   scene->Draw(screen);
   DrawSoundIndicator(screen);
+#ifdef __EMSCRIPTEN__
+  drawDownloadState(screen);
+#endif
 }
 
 std::pair<int, int> Game::Layout(int /*outsideWidth*/, int /*outsideHeight*/) { return {kScreenWidth, kScreenHeight}; }

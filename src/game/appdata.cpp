@@ -24,6 +24,8 @@
 #include <unistd.h>
 #endif
 
+#include "platform/web.h"
+
 namespace tessarine {
 namespace {
 
@@ -423,7 +425,9 @@ MaybeError SaveGameData(const std::string& fileName, const std::string& data) {
   // A save file that is a link (into a synced folder, say) stays a link: its target is replaced.
   auto target = resolveLinks(joinPath({dir.value(), fileName}));
   if (!target) return target.error();
-  return replaceFile(target.value(), data);
+  MaybeError err = replaceFile(target.value(), data);
+  if (!err) platform::PersistSaves();  // the browser keeps the folder only once told to
+  return err;
 }
 
 Result<std::string> LoadGameData(const std::string& fileName) {

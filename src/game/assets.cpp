@@ -2,6 +2,10 @@
 
 #include <algorithm>
 #include <cctype>
+#ifdef __EMSCRIPTEN__
+#include <fstream>
+#include <iterator>
+#endif
 
 #include "game/bgm.h"
 #include "platform/embedded.h"
@@ -43,6 +47,13 @@ Result<std::vector<std::uint8_t>> AssetFS::ReadFile(const std::string& path) con
                                    [](const platform::EmbeddedFile& f, const std::string& p) { return f.path < p; });
   if (it != files.end() && it->path == path) return std::vector<std::uint8_t>(it->bytes.begin(), it->bytes.end());
   if (isEmbeddedFolder(path)) return Error("read " + path + ": is a directory");
+#ifdef __EMSCRIPTEN__
+  // In the page only the title's files are compiled in; the page downloads the others into the
+  // virtual file system under the same path, after the title shows.
+  if (std::ifstream in("/" + path, std::ios::binary); in) {
+    return std::vector<std::uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  }
+#endif
   return Error("open " + path + ": file does not exist");
 }
 

@@ -17,6 +17,7 @@
 #include "platform/internal/damage.h"
 #include "platform/internal/loop_logic.h"
 #include "platform/internal/sdl_util.h"
+#include "platform/internal/web_page.h"
 
 namespace tessarine::platform {
 
@@ -187,11 +188,19 @@ class ScreenFrames final : public ScreenRecorder {
 Graphics::Impl::Impl() = default;
 Graphics::Impl::~Impl() = default;
 
+#ifdef __EMSCRIPTEN__
+// In the page, fullscreen is the page's own (the Fullscreen API, page/shell.html): the canvas keeps its
+// size and the page scales it.
+bool SdlGameWindow::IsFullscreen() const { return WebIsFullscreen(); }
+
+void SdlGameWindow::SetFullscreen(bool on) { WebSetFullscreen(on); }
+#else
 bool SdlGameWindow::IsFullscreen() const {
   return (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN_DESKTOP) == SDL_WINDOW_FULLSCREEN_DESKTOP;
 }
 
 void SdlGameWindow::SetFullscreen(bool on) { SDL_SetWindowFullscreen(window_, on ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0); }
+#endif
 
 bool SdlGameWindow::IsMaximized() const {
   return resizable_ && (SDL_GetWindowFlags(window_) & SDL_WINDOW_MAXIMIZED) != 0;
@@ -263,21 +272,37 @@ Result<std::unique_ptr<Graphics>> Graphics::Create(const Options& options) {
   // A borderless fullscreen window stays when another window takes the focus.
   SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
 
+#ifdef __EMSCRIPTEN__
+  // The page's canvas holds the logical screen pixel for pixel and the page scales it (CSS), so no
+  // frame is ever scaled in software; the page also decides fullscreen.
+  Options web = options;
+  web.windowWidth = kScreenWidth;
+  web.windowHeight = kScreenHeight;
+  web.resizable = false;
+  web.fullscreen = false;
+  const Options& opened = web;
+#else
+  const Options& opened = options;
+#endif
   auto impl = std::make_unique<Impl>();
+#ifdef __EMSCRIPTEN__
+  Uint32 flags = 0;  // one canvas pixel per screen pixel whatever the device's pixel ratio
+#else
   Uint32 flags = SDL_WINDOW_ALLOW_HIGHDPI;
-  if (options.resizable) flags |= SDL_WINDOW_RESIZABLE;
-  if (options.alwaysOnTop) flags |= SDL_WINDOW_ALWAYS_ON_TOP;
-  if (options.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
-  flags |= options.visible ? SDL_WINDOW_SHOWN : SDL_WINDOW_HIDDEN;
+#endif
+  if (opened.resizable) flags |= SDL_WINDOW_RESIZABLE;
+  if (opened.alwaysOnTop) flags |= SDL_WINDOW_ALWAYS_ON_TOP;
+  if (opened.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
+  flags |= opened.visible ? SDL_WINDOW_SHOWN : SDL_WINDOW_HIDDEN;
   // Centred horizontally on the first monitor, with a third of the free height above the window.
   int x = SDL_WINDOWPOS_CENTERED;
   int y = SDL_WINDOWPOS_CENTERED;
   SDL_Rect monitor{};
   if (SDL_GetDisplayBounds(0, &monitor) == 0 && monitor.w > 0 && monitor.h > 0) {
-    x = monitor.x + (monitor.w - options.windowWidth) / 2;
-    y = monitor.y + std::max(0, (monitor.h - options.windowHeight) / 3);
+    x = monitor.x + (monitor.w - opened.windowWidth) / 2;
+    y = monitor.y + std::max(0, (monitor.h - opened.windowHeight) / 3);
   }
-  impl->window.reset(SDL_CreateWindow(options.title.c_str(), x, y, options.windowWidth, options.windowHeight, flags));
+  impl->window.reset(SDL_CreateWindow(opened.title.c_str(), x, y, opened.windowWidth, opened.windowHeight, flags));
   if (!impl->window) {
     Error err = SdlError("SDL_CreateWindow");
     SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
@@ -309,7 +334,7 @@ Result<std::unique_ptr<Graphics>> Graphics::Create(const Options& options) {
   }
   impl->handle = std::make_shared<RendererHandle>();
   impl->handle->renderer = impl->renderer.get();
-  impl->gameWindow = std::make_unique<SdlGameWindow>(impl->window.get(), options.resizable);
+  impl->gameWindow = std::make_unique<SdlGameWindow>(impl->window.get(), opened.resizable);
   // Parts of the window can be shown on their own where the renderer draws into the window's own
   // surface: SDL's software renderer. Others present the whole back buffer or nothing.
   SDL_RendererInfo info{};
@@ -437,7 +462,12 @@ void Graphics::Present() {
         shown.push_back(dst);
       }
       SDL_RenderFlush(r);
+#ifdef __EMSCRIPTEN__
+      // SDL's page backend copies the whole canvas for any rectangle: copy only the changed ones.
+      WebShowRects(impl_->window.get(), shown);
+#else
       SDL_UpdateWindowSurfaceRects(impl_->window.get(), shown.data(), static_cast<int>(shown.size()));
+#endif
       for (const SDL_Rect& rect : shown) f.report.shownArea += static_cast<long long>(rect.w) * rect.h;
     }
   }

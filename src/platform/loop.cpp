@@ -2,6 +2,13 @@
 
 #include <SDL.h>
 
+#ifdef __EMSCRIPTEN__
+#include <emscripten.h>
+
+#include <memory>
+#endif
+
+#include <cstdio>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -10,6 +17,7 @@
 #include "platform/input.h"
 #include "platform/internal/loop_logic.h"
 #include "platform/internal/sdl_util.h"
+#include "platform/internal/web_page.h"
 #include "platform/window.h"
 
 namespace tessarine::platform {
@@ -153,6 +161,10 @@ EventOutcome handleEvent(const SDL_Event& event, InputAccumulator& input, Graphi
       if (event.window.event == SDL_WINDOWEVENT_FOCUS_GAINED) input.FocusGained();
       if (event.window.event == SDL_WINDOWEVENT_FOCUS_LOST) input.FocusLost();
       if (event.window.event == SDL_WINDOWEVENT_MINIMIZED) input.Minimised();
+#ifdef __EMSCRIPTEN__
+      // The page went to a background tab (or the browser was minimised): as a minimised window.
+      if (event.window.event == SDL_WINDOWEVENT_HIDDEN) input.Minimised();
+#endif
       if (needsRepaint(event.window.event)) graphics.Invalidate();
       break;
     case SDL_RENDER_TARGETS_RESET:
@@ -171,6 +183,12 @@ EventOutcome handleEvent(const SDL_Event& event, InputAccumulator& input, Graphi
 // The cursor in window coordinates. Outside the window SDL's last in-window position would freeze the
 // cursor at the edge; the global position keeps it moving (a paddle follows it to the wall).
 void cursorInWindow(SDL_Window* window, int& x, int& y) {
+#ifdef __EMSCRIPTEN__
+  // A page knows nothing of the mouse outside it: the last position over the canvas stands.
+  (void)window;
+  SDL_GetMouseState(&x, &y);
+  return;
+#endif
   if (SDL_GetMouseFocus() == window) {
     SDL_GetMouseState(&x, &y);
     return;
@@ -280,9 +298,56 @@ class SdlLoopPlatform final : public LoopPlatform {
   std::string failure_;
 };
 
+#ifdef __EMSCRIPTEN__
+// In the page the browser owns the loop: it calls one frame per display refresh
+// (requestAnimationFrame) and none while the tab is hidden. Each runs the ticks that fell due, 60 a
+// second whatever the refresh rate, and draws only after a tick ran.
+struct WebLoop {
+  WebLoop(LoopGame& game, Graphics& graphics)
+      : installed(graphics.window()), platform(game, graphics), scheduler(kTicksPerSecond, kMaxTicksPerFrame) {}
+  WindowInstallation installed;
+  SdlLoopPlatform platform;
+  TickScheduler scheduler;
+  InputAccumulator input;
+  LoopGame* game = nullptr;
+  bool shown = false;
+};
+
+void webFrame(void* arg) {
+  WebLoop& loop = *static_cast<WebLoop*>(arg);
+  // A close request (the page unloading) ends nothing: the page goes when the browser says so.
+  if (loop.platform.HandleEvents(loop.input) == LoopPlatform::Events::Failed) {
+    std::fprintf(stderr, "%s\n", loop.platform.Failure().c_str());
+    emscripten_cancel_main_loop();
+    return;
+  }
+  double x = 0;
+  double y = 0;
+  loop.platform.Cursor(x, y);
+  const int ticks = loop.scheduler.TakeDueTicks(loop.platform.NowNs());
+  for (int i = 0; i < ticks; ++i) {
+    SetCurrentInput(loop.input.TakeTick(x, y));
+    loop.game->Update();  // a request to end is not the page's to follow
+  }
+  if (ticks == 0 && loop.shown) return;
+  loop.platform.DrawFrame();
+  if (!loop.shown) {
+    loop.shown = true;
+    WebFirstFrameShown();
+  }
+}
+#endif
+
 }  // namespace
 
 MaybeError RunLoop(LoopGame& game, Graphics& graphics) {
+#ifdef __EMSCRIPTEN__
+  // Lives as long as the page; the browser calls webFrame from here on and this never returns.
+  auto* loop = new WebLoop(game, graphics);
+  loop->game = &game;
+  loop->scheduler.Start(loop->platform.NowNs());
+  emscripten_set_main_loop_arg(webFrame, loop, 0, 1);
+#endif
   WindowInstallation installed(graphics.window());
   SdlLoopPlatform platform(game, graphics);
   if (RunPacedLoop(game, platform, LoopPacing{}, kMaxTicksPerFrame) == LoopEnd::Failed)

@@ -2,6 +2,8 @@
 
 #include <cctype>
 #include <chrono>
+#include <memory>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -108,6 +110,49 @@ Result<PictureStage> PreparePictureStage(const std::string& path) {
 
 // ---- preparing
 
+#ifdef __EMSCRIPTEN__
+namespace {
+
+// The page has no threads: the picture is prepared one step per tick, with a frame drawn after each,
+// so the page keeps drawing and taking input meanwhile. The steps are those of PreparePictureStage.
+struct PreparingSteps {
+  int step = 0;
+  std::vector<std::uint8_t> bytes;
+  platform::Picture decoded;
+  PictureStage stage;
+};
+std::unique_ptr<PreparingSteps> preparing;  // of the one preparing screen there is
+
+// Runs the next step; the outcome once there is one.
+std::optional<Result<PictureStage>> prepareStep(PreparingSteps& p, const std::string& path) {
+  switch (p.step++) {
+    case 0: {
+      auto bytes = platform::ReadPhotoFile(path);
+      if (!bytes) return Result<PictureStage>(bytes.error());
+      p.bytes = std::move(bytes).value();
+      return std::nullopt;
+    }
+    case 1: {
+      auto decoded = platform::DecodePhoto(p.bytes, kScreenWidth, kScreenHeight);
+      if (!decoded) return Result<PictureStage>(decoded.error());
+      p.stage.fileHash = HashBytes(p.bytes.data(), p.bytes.size());
+      p.bytes = {};
+      p.decoded = std::move(decoded).value();
+      return std::nullopt;
+    }
+    case 2:
+      p.stage.background = platform::CoverScale(p.decoded, kScreenWidth, kScreenHeight);
+      p.decoded = {};
+      return std::nullopt;
+    default:
+      p.stage.foreground = MakeMosaic(p.stage.background);
+      return Result<PictureStage>(std::move(p.stage));
+  }
+}
+
+}  // namespace
+#endif
+
 namespace {
 
 // The preparing screen for `path`, its pictures made (before any worker starts, so that the two never
@@ -125,7 +170,11 @@ std::unique_ptr<PreparePictureScene> preparingScreen(const std::string& path) {
 
 std::unique_ptr<Scene> NewPreparePictureScene(const std::string& path) {
   auto scene = preparingScreen(path);
+#ifdef __EMSCRIPTEN__
+  preparing = std::make_unique<PreparingSteps>();
+#else
   scene->work = std::async(std::launch::async, PreparePictureStage, path);
+#endif
   return scene;
 }
 
@@ -137,13 +186,23 @@ std::unique_ptr<Scene> NewPreparePictureScene(const std::string& path, std::futu
 
 PreparePictureScene::~PreparePictureScene() {
   // Leaving (Control+W) while the worker runs: wait for it, so that nothing outlives the screen.
+#ifndef __EMSCRIPTEN__
   if (work.valid()) work.wait();
+#endif
 }
 
 std::unique_ptr<Scene> PreparePictureScene::Update() {
   HandleWindowRestore();
+#ifdef __EMSCRIPTEN__
+  if (frames == 0 || !preparing) return nullptr;
+  std::optional<Result<PictureStage>> done = prepareStep(*preparing, path);
+  if (!done) return nullptr;
+  preparing.reset();
+  Result<PictureStage> stage = std::move(*done);
+#else
   if (work.wait_for(std::chrono::seconds(0)) != std::future_status::ready) return nullptr;
   Result<PictureStage> stage = work.get();
+#endif
   // This screen's pictures and the window's last frame go before the next screen's are made in their place.
   page = {};
   dotImage = {};

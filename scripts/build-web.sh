@@ -1,0 +1,76 @@
+#!/usr/bin/env bash
+# Builds the browser release of Tessarine on Debian 12: dist/Tessarine-<version>-web.zip, a folder to put
+# on any static web host: index.html, the game's code (.js and .wasm), the stage pictures and music
+# under data/, and the licence texts. Every file but index.html carries a hash of its content in its
+# name, so a host may let browsers keep them for ever.
+#
+# It installs Debian's emscripten (with apt-get, through sudo when you are not root), cross-builds the
+# libraries from Debian's source packages once into build/web-deps/ (scripts/web-libs.sh; a later run
+# reuses them), then builds the game with the "web" preset into build/web/. scripts/play-web.sh serves
+# the result.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+root=$PWD
+export TESSARINE_JOBS=${TESSARINE_JOBS:-$(nproc)}
+
+scripts/install-deps.sh web
+scripts/web-libs.sh
+
+SOURCE_DATE_EPOCH=${SOURCE_DATE_EPOCH:-$(git log -1 --format=%ct 2>/dev/null || echo 0)}
+export SOURCE_DATE_EPOCH
+export NODE_PATH=/usr/share/nodejs NODE_OPTIONS=--no-experimental-fetch
+# emcc is a Python program started for every file: under the system Python, not a slower wrapper
+# (a pyenv shim first in PATH costs over a second a call).
+if [[ -x /usr/bin/python3 ]]; then export EMSDK_PYTHON=/usr/bin/python3; fi
+if command -v ccache >/dev/null; then
+  export CMAKE_C_COMPILER_LAUNCHER=ccache CMAKE_CXX_COMPILER_LAUNCHER=ccache
+fi
+nice -n 10 cmake --preset web -DTESSARINE_WERROR="${TESSARINE_WERROR:-OFF}" >/dev/null
+nice -n 10 cmake --build --preset web -j"$TESSARINE_JOBS"
+
+version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' build/web/CMakeCache.txt)
+name=Tessarine-$version-web
+stage=build/web/package/$name
+rm -rf build/web/package
+mkdir -p "$stage/data" "$stage/licenses" dist
+
+hash_of() { sha256sum "$1" | cut -c1-16; }
+js_name=tessarine.$(hash_of build/web/tessarine.js).js
+wasm_name=tessarine.$(hash_of build/web/tessarine.wasm).wasm
+cp build/web/tessarine.js "$stage/$js_name"
+cp build/web/tessarine.wasm "$stage/$wasm_name"
+
+# The files the page fetches after the title shows, in the order the game wants them; identical
+# files are stored once.
+files="["
+sep=""
+while read -r hash rel path; do
+  [[ -n $hash ]] || continue
+  url="data/$hash.${rel##*.}"
+  [[ -f $stage/$url ]] || cp "$path" "$stage/$url"
+  files+="$sep[\"$rel\",\"$url\",$(stat -c %s "$path")]"
+  sep=","
+done <build/web/web_deferred_assets.txt
+files+="]"
+
+sed -e "s|@JS@|$js_name|" -e "s|@WASM@|$wasm_name|" -e "s|@WASM_SIZE@|$(stat -c %s build/web/tessarine.wasm)|" \
+    -e "s|@FILES@|$files|" src/platform/page/index.html >"$stage/index.html"
+
+cp LICENSE "$stage/licenses/game-code-MIT.txt"
+cp /usr/share/common-licenses/CC0-1.0 "$stage/licenses/pictures-and-sounds-CC0-1.0.txt"
+for f in build/web-deps/prefix/licenses/*/*; do
+  lib=$(basename "$(dirname "$f")")
+  mkdir -p "$stage/licenses/$lib"
+  cp "$f" "$stage/licenses/$lib/"
+done
+# emscripten's C and C++ runtime (musl, libc++, ...) is linked into the code.
+mkdir -p "$stage/licenses/emscripten"
+cp /usr/share/doc/emscripten/copyright "$stage/licenses/emscripten/debian-copyright"
+
+find "$stage" -type d -exec chmod 755 {} +
+find "$stage" -type f -exec chmod 644 {} +
+find "$stage" -exec touch -h -d "@$SOURCE_DATE_EPOCH" {} +
+zip_path=$root/dist/$name.zip
+rm -f "$zip_path"
+(cd build/web/package && find "$name" -print | LC_ALL=C sort | TZ=UTC zip -X -D -9 -q "$zip_path" -@)
+echo "Web release: dist/$name.zip ($(du -k "$zip_path" | cut -f1) KiB); scripts/play-web.sh serves it"

@@ -1,0 +1,21 @@
+// What the platform asks of the web page (browser build only; the page's side is page/shell.html).
+#pragma once
+
+#ifdef __EMSCRIPTEN__
+#include <SDL.h>
+
+#include <vector>
+
+namespace tessarine::platform {
+
+// The page's fullscreen (Fullscreen API). The request is granted or refused later; until the page
+// says, the requested state is reported.
+bool WebIsFullscreen();
+void WebSetFullscreen(bool on);
+// Copies the given rectangles of the window's surface onto the canvas.
+void WebShowRects(SDL_Window* window, const std::vector<SDL_Rect>& rects);
+// Tells the page the first frame is on the canvas (hides the progress bar, starts the downloads).
+void WebFirstFrameShown();
+
+}  // namespace tessarine::platform
+#endif

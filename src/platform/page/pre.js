@@ -1,0 +1,148 @@
+// The page's side of the game (browser build), run inside the module before the game starts. The page
+// (index.html) sets Module.canvas, Module.tessarineFiles (the files fetched after the title shows:
+// [path in the game, URL, size] in the order they are wanted) and Module.tessarineWasm (the code's URL).
+(function () {
+  const t = {
+    downloads: {total: 0, done: 0, failed: false, bytes: 0, totalBytes: 0},
+    fullscreen: false,
+    storage: true,
+    firstFrameAt: 0,
+  };
+  Module['tessarine'] = t;
+  const files = Module['tessarineFiles'] || [];
+  t.downloads.total = files.length;
+  for (const f of files) t.downloads.totalBytes += f[2];
+  const status = (text) => { if (Module['tessarineStatus']) Module['tessarineStatus'](text); };
+
+  // The code, fetched with a progress bar (the page shows nothing else until the first frame).
+  Module['instantiateWasm'] = function (imports, done) {
+    const url = Module['tessarineWasm'];
+    fetch(url).then(async (response) => {
+      if (!response.ok) throw new Error(url + ': ' + response.status);
+      const total = Number(response.headers.get('Content-Length')) || Module['tessarineWasmSize'] || 0;
+      const reader = response.body.getReader();
+      const parts = [];
+      let got = 0;
+      for (;;) {
+        const {done: end, value} = await reader.read();
+        if (end) break;
+        parts.push(value);
+        got += value.length;
+        if (Module['tessarineProgress']) Module['tessarineProgress'](total ? got / total : 0);
+      }
+      const bytes = new Uint8Array(got);
+      let at = 0;
+      for (const p of parts) { bytes.set(p, at); at += p.length; }
+      return WebAssembly.instantiate(bytes, imports);
+    }).then((result) => done(result.instance, result.module)).catch((e) => {
+      status('The game could not be loaded: ' + e.message);
+      throw e;
+    });
+    return {};
+  };
+
+  // Saves and settings live in the browser's IndexedDB, mounted where the game keeps them; the game
+  // asks for a write-through after each save. Storage that cannot be used leaves the game playing
+  // without keeping anything, said once in the console.
+  let warned = false;
+  const storageFailed = (err) => {
+    t.storage = false;
+    if (!warned) {
+      warned = true;
+      console.warn('Tessarine: the browser\'s storage cannot be used, so progress will not be kept (' +
+                   (err && err.message ? err.message : err) + ')');
+    }
+  };
+  Module['preRun'] = Module['preRun'] || [];
+  Module['preRun'].push(function () {
+    ENV['LOCALAPPDATA'] = '/save';
+    FS.mkdir('/save');
+    try {
+      FS.mount(IDBFS, {}, '/save');
+    } catch (e) {
+      storageFailed(e);
+      return;
+    }
+    addRunDependency('tessarine-save');
+    try {
+      FS.syncfs(true, (err) => {
+        if (err) storageFailed(err);
+        removeRunDependency('tessarine-save');
+      });
+    } catch (e) {
+      storageFailed(e);
+      removeRunDependency('tessarine-save');
+    }
+  });
+  let syncing = false;
+  let again = false;
+  t.persist = function () {
+    if (!t.storage) return;
+    if (syncing) { again = true; return; }
+    syncing = true;
+    FS.syncfs(false, (err) => {
+      syncing = false;
+      if (err) storageFailed(err);
+      if (again) { again = false; t.persist(); }
+    });
+  };
+
+  // The larger files, fetched one after another once the title shows, into the virtual file system
+  // where the game looks for them.
+  let next = 0;
+  let running = 0;
+  const failedFiles = [];
+  const fetchOne = (f) => {
+    running++;
+    fetch(f[1]).then((response) => {
+      if (!response.ok) throw new Error(f[1] + ': ' + response.status);
+      return response.arrayBuffer();
+    }).then((buffer) => {
+      const path = '/' + f[0];
+      FS.mkdirTree(path.substring(0, path.lastIndexOf('/')));
+      FS.writeFile(path, new Uint8Array(buffer));
+      t.downloads.done++;
+      t.downloads.bytes += f[2];
+    }).catch((e) => {
+      console.warn('Tessarine: download failed: ' + e.message);
+      failedFiles.push(f);
+      t.downloads.failed = true;
+    }).finally(() => {
+      running--;
+      pump();
+    });
+  };
+  const pump = () => {
+    while (running < 2 && next < files.length && !t.downloads.failed) fetchOne(files[next++]);
+  };
+  t.retryDownloads = function () {
+    if (!t.downloads.failed) return;
+    t.downloads.failed = false;
+    while (failedFiles.length) fetchOne(failedFiles.shift());
+    pump();
+  };
+  t.firstFrame = function () {
+    t.firstFrameAt = performance.now();
+    if (Module['tessarineShown']) Module['tessarineShown']();
+    pump();
+  };
+
+  // Fullscreen is the page's: the canvas keeps its size and the page scales it.
+  t.setFullscreen = function (on) {
+    t.fullscreen = on;
+    const request = on ? document.documentElement.requestFullscreen() : document.exitFullscreen();
+    if (request) request.catch(() => { t.fullscreen = !!document.fullscreenElement; });
+  };
+  document.addEventListener('fullscreenchange', () => { t.fullscreen = !!document.fullscreenElement; });
+
+  // A picture dropped on the page, or picked with the page's button, goes into the virtual file system
+  // and reaches the game as a drop onto its window.
+  t.playFile = function (file) {
+    file.arrayBuffer().then((buffer) => {
+      FS.mkdirTree('/dropped');
+      const path = '/dropped/' + file.name.replace(/\//g, '_');
+      FS.writeFile(path, new Uint8Array(buffer));
+      ccall('tessarine_file_dropped', null, ['string'], [path]);
+    }).catch((e) => console.warn('Tessarine: the picture cannot be read: ' + e.message));
+  };
+})();

@@ -1,0 +1,224 @@
+// Browser tests of the web release: node run.mjs <site folder> <node packages folder> <temp folder>
+// [case...]. Each case runs in a fresh browser profile (its own IndexedDB); page errors fail it.
+import {execFileSync} from 'node:child_process';
+import fs from 'node:fs';
+import path from 'node:path';
+import {fileURLToPath} from 'node:url';
+
+import {canvasPixels, canvasPng, clickAt, firstFrame, launch, moveTo, serve, sleep} from './lib.mjs';
+
+const [site, nodeDir, tmp, ...only] = process.argv.slice(2);
+const here = path.dirname(fileURLToPath(import.meta.url));
+const assets = path.join(here, '../../assets');
+const screenCheck = path.join(here, '../e2e/screen_check.py');
+
+let shotNo = 0;
+// Retries a screen_check.py check on fresh canvas captures for up to `seconds`.
+async function expectScreen(page, what, args, seconds = 15) {
+  let last = '';
+  for (const end = Date.now() + seconds * 1000; Date.now() < end;) {
+    const shot = path.join(tmp, `${String(++shotNo).padStart(3, '0')}-${what.replace(/\W+/g, '_')}.png`);
+    fs.writeFileSync(shot, await canvasPng(page));
+    try {
+      execFileSync('/usr/bin/python3', [screenCheck, args[0], shot, ...args.slice(1).map(String)]);
+      return;
+    } catch (e) {
+      last = String(e.stdout);
+    }
+    await sleep(300);
+  }
+  throw new Error(`${what}: ${last.trim()}`);
+}
+const asset = (name) => path.join(assets, name);
+const titleShown = (page) => expectScreen(page, 'title background', ['region', asset('title_back_image.jpg'), 1600, 20, 300, 440]);
+const startPrompt = (page, seconds = 15) =>
+  expectScreen(page, 'start prompt', ['picture', asset('start_button.png'), 540, 427], seconds);
+const stageButton = (page) => expectScreen(page, 'stage 01 button', ['frame', asset('01/menu.jpg'), 4, 400, 350, 0]);
+const allDownloaded = (page) => page.waitForFunction(
+    () => Module.tessarine.downloads.done === Module.tessarine.downloads.total, {timeout: 120000});
+
+// Pixels of the logical rectangle that differ clearly between two moments `ms` apart.
+async function changedPixels(page, rect, ms) {
+  const a = await canvasPixels(page, ...rect);
+  await sleep(ms);
+  const b = await canvasPixels(page, ...rect);
+  let n = 0;
+  for (let i = 0; i < a.length; i += 4) {
+    if (Math.max(Math.abs(a[i] - b[i]), Math.abs(a[i + 1] - b[i + 1]), Math.abs(a[i + 2] - b[i + 2])) > 60) n++;
+  }
+  return n;
+}
+
+// The message panel for a picture that cannot be played: white letters on a dark panel.
+async function messagePanel(page) {
+  const px = await canvasPixels(page, 200, 330, 1500, 460);
+  let text = 0;
+  let dark = 0;
+  for (let i = 0; i < px.length; i += 4) {
+    if (Math.min(px[i], px[i + 1], px[i + 2]) > 200) text++;
+    if (Math.max(px[i], px[i + 1], px[i + 2]) < 70) dark++;
+  }
+  return text > 300 && dark / (px.length / 4) > 0.6;
+}
+
+// The band over the title that says "Loading" or that a download failed: white letters on black.
+async function bandShown(page) {
+  const px = await canvasPixels(page, 0, 484, 1920, 64);
+  let text = 0;
+  let dark = 0;
+  for (let i = 0; i < px.length; i += 4) {
+    if (Math.min(px[i], px[i + 1], px[i + 2]) > 200) text++;
+    if (Math.max(px[i], px[i + 1], px[i + 2]) < 90) dark++;
+  }
+  return text > 100 && dark / (px.length / 4) > 0.5;
+}
+async function expectBand(page, what) {
+  for (const end = Date.now() + 10000; !(await bandShown(page));) {
+    if (Date.now() > end) throw new Error(`no ${what} band over the title`);
+    await sleep(200);
+  }
+}
+
+async function dropFile(page, name, base64) {
+  await page.evaluate((name, base64) => {
+    const bytes = Uint8Array.from(atob(base64), (c) => c.charCodeAt(0));
+    const transfer = new DataTransfer();
+    transfer.items.add(new File([bytes], name));
+    document.dispatchEvent(new DragEvent('drop', {dataTransfer: transfer, bubbles: true, cancelable: true}));
+  }, name, base64);
+}
+
+const cases = {
+  // The title appears as on the desktop; a click on stage 01 starts it and a launched ball moves.
+  async stage(page) {
+    await titleShown(page);
+    await expectScreen(page, 'title picture', ['frame', asset('title_image.png'), 2, 360, 20, 1]);
+    await stageButton(page);
+    await allDownloaded(page);
+    await clickAt(page, 570, 520);
+    await startPrompt(page);
+    await clickAt(page, 960, 700);
+    await sleep(500);
+    const moved = await changedPixels(page, [0, 0, 1920, 1000], 300);
+    if (moved < 20) throw new Error(`the ball does not move after the launch (${moved} pixels changed)`);
+  },
+
+  // The debug chord writes the save; after a reload the sixth stage is open.
+  async save(page) {
+    await expectScreen(page, 'stage 06 locked', ['frame', asset('06/menu.jpg'), 4, 1160, 710, 0]);
+    await page.keyboard.down('Control');
+    await page.keyboard.down('Alt');
+    await page.keyboard.press('KeyA');
+    await page.keyboard.up('Alt');
+    await page.keyboard.up('Control');
+    await sleep(1500);  // the write-through to IndexedDB
+    await page.reload();
+    await firstFrame(page);
+    await expectScreen(page, 'stage 06 open', ['frame', asset('06/menu.jpg'), 4, 1160, 710, 2]);
+  },
+
+  // A dropped photo becomes a glass stage; a broken file gives its message, and a click the title.
+  async picture(page) {
+    await titleShown(page);
+    await allDownloaded(page);
+    const photo = path.join(tmp, 'holiday.jpg');
+    execFileSync('/usr/bin/python3', ['-c', `
+import sys
+from PIL import Image, ImageDraw
+im = Image.new("RGB", (1600, 1200), (90, 150, 230))
+d = ImageDraw.Draw(im)
+d.ellipse((1000, 200, 1300, 500), fill=(255, 214, 110))
+d.rectangle((0, 800, 1600, 1200), fill=(70, 160, 60))
+im.save(sys.argv[1], quality=90)`, photo]);
+    await dropFile(page, 'holiday.jpg', fs.readFileSync(photo).toString('base64'));
+    await startPrompt(page);
+    await page.reload();
+    await firstFrame(page);
+    await allDownloaded(page);
+    await dropFile(page, 'broken.png', Buffer.from('this is not a picture\n').toString('base64'));
+    for (const end = Date.now() + 15000; !(await messagePanel(page));) {
+      if (Date.now() > end) throw new Error('no message for a broken picture');
+      await sleep(300);
+    }
+    await clickAt(page, 960, 540);
+    await moveTo(page, 1900, 10);
+    await expectScreen(page, 'title after the message', ['frame', asset('01/menu.jpg'), 4, 400, 350, 0]);
+  },
+
+  // The title shows before the stage files arrive; a stage clicked meanwhile starts once they do. A
+  // refused download says so and the next click tries again.
+  async downloads(page, server) {
+    await stageButton(page);
+    await clickAt(page, 570, 520);
+    await expectBand(page, 'Loading');
+    await sleep(1000);
+    await titleShown(page);
+    server.release();
+    await startPrompt(page, 90);
+  },
+  async refused(page, server) {
+    await stageButton(page);
+    await clickAt(page, 570, 520);
+    await page.waitForFunction(() => Module.tessarine.downloads.failed, {timeout: 15000});
+    await expectBand(page, 'download failed');
+    await titleShown(page);
+    server.refuse = false;
+    await clickAt(page, 570, 520);
+    await startPrompt(page, 90);
+  },
+
+  // A hidden tab pauses the stage, as focus loss does.
+  async hidden(page) {
+    await stageButton(page);
+    await allDownloaded(page);
+    await clickAt(page, 570, 520);
+    await startPrompt(page);
+    await clickAt(page, 960, 700);
+    await sleep(500);
+    await page.evaluate(() => {
+      Object.defineProperty(document, 'hidden', {configurable: true, get: () => true});
+      Object.defineProperty(document, 'visibilityState', {configurable: true, get: () => 'hidden'});
+      document.dispatchEvent(new Event('visibilitychange'));
+    });
+    await expectScreen(page, 'paused', ['picture', asset('paused.png'), 540, 427]);
+    const moved = await changedPixels(page, [0, 0, 1920, 1000], 500);
+    if (moved > 0) throw new Error(`the paused stage still changes (${moved} pixels)`);
+  },
+};
+
+const setups = {
+  downloads: (server) => { server.held = true; },
+  refused: (server) => { server.refuse = true; },
+};
+
+const browser = await launch(nodeDir);
+let failed = 0;
+for (const [name, run] of Object.entries(cases)) {
+  if (only.length && !only.includes(name)) continue;
+  const server = await serve(site);
+  (setups[name] || (() => {}))(server);
+  const context = await browser.createBrowserContext();
+  const page = await context.newPage();
+  const errors = [];
+  page.on('pageerror', (e) => errors.push(e.message));
+  page.on('console', (m) => {
+    // The refused downloads show as failed loads in the console, as they should.
+    if (m.type() === 'error' && !(name === 'refused' && /Failed to load resource/.test(m.text()))) errors.push(m.text());
+  });
+  const t0 = Date.now();
+  try {
+    await page.goto(server.url);
+    await firstFrame(page);
+    await run(page, server);
+    if (errors.length) throw new Error('page errors: ' + errors.join(' | '));
+    console.log(`ok   ${name} (${((Date.now() - t0) / 1000).toFixed(1)} s)`);
+  } catch (e) {
+    failed++;
+    console.log(`FAIL ${name}: ${e.message}`);
+    fs.writeFileSync(path.join(tmp, `fail-${name}.png`), await canvasPng(page).catch(() => Buffer.alloc(0)));
+  }
+  await context.close();
+  await server.close();
+}
+await browser.close();
+process.exit(failed ? 1 : 0);

@@ -1,0 +1,27 @@
+#!/usr/bin/env bash
+# Browser tests of the web release in headless Chromium (Debian's), driven with puppeteer-core, served
+# from 127.0.0.1 by the test itself (no network needed once npm's packages are installed).
+# Usage: run.sh <dist/Tessarine-<version>-web.zip> <work folder for node's packages>
+# A missing zip skips the run (status 77), unless TESSARINE_REQUIRE_WEB_ZIP is set.
+set -euo pipefail
+HERE=$(cd "$(dirname "$0")" && pwd)
+if [[ ! -f ${1:-} ]]; then
+  echo "no web release at '${1:-}': build it with scripts/build-web.sh"
+  [[ -n "${TESSARINE_REQUIRE_WEB_ZIP:-}" ]] && exit 1
+  exit 77
+fi
+ZIP=$(realpath "$1")
+NODE_DIR=${2:-$HERE/../../build/web-test-node}
+mkdir -p "$NODE_DIR"
+NODE_DIR=$(realpath "$NODE_DIR")
+mkdir -p "$NODE_DIR"
+# puppeteer-core at the version pinned in package-lock.json, installed once per lock file.
+if ! cmp -s "$HERE/package-lock.json" "$NODE_DIR/package-lock.json" || [[ ! -d $NODE_DIR/node_modules ]]; then
+  cp "$HERE/package.json" "$HERE/package-lock.json" "$NODE_DIR/"
+  (cd "$NODE_DIR" && npm ci --no-audit --no-fund --loglevel=error)
+fi
+TMP=$(mktemp -d /tmp/tessarine-web.XXXXXX)
+trap '[[ -n "${KEEP_WEB_TMP:-}" ]] || rm -rf "$TMP"' EXIT
+unzip -q "$ZIP" -d "$TMP/site"
+SITE=$(find "$TMP/site" -mindepth 1 -maxdepth 1 -type d | head -n 1)
+exec node "$HERE/run.mjs" "$SITE" "$NODE_DIR" "$TMP" "${@:3}"
