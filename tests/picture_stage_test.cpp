@@ -296,45 +296,36 @@ TEST_F(PictureDrop, AFileDroppedOnTheTitleThroughThePlatformLoopStartsAPictureSt
   EXPECT_TRUE(stage->isPictureStage);
 }
 
-TEST(DroppedFiles, ReachOneTickAndOfSeveralTheFirstCounts) {
+TEST(DroppedFiles, ReachOneTickTogetherInTheOrderDropped) {
   platform::InputAccumulator input;
   input.FileDropped("/photos/first.jpg");
   input.FileDropped("/photos/second.jpg");
-  EXPECT_EQ(input.TakeTick(0, 0).droppedFile, "/photos/first.jpg");
-  EXPECT_EQ(input.TakeTick(0, 0).droppedFile, "");
+  EXPECT_EQ(input.TakeTick(0, 0).droppedFiles, (std::vector<std::string>{"/photos/first.jpg", "/photos/second.jpg"}));
+  EXPECT_TRUE(input.TakeTick(0, 0).droppedFiles.empty());
 }
 
-TEST_F(PictureDrop, TheTitlesHintCoversNoButton) {
+TEST_F(PictureDrop, TheTitlesPicturesButtonCoversNoOtherButton) {
   auto scene = NewTitleScene();
   auto* title = dynamic_cast<TitleScene*>(scene.get());
   ASSERT_NE(title, nullptr);
-  ASSERT_FALSE(title->pictureHintImage.IsEmpty());
-  // Where the title draws the hint: find it by drawing the title once the buttons are in.
-  platform::Image withHint = platform::Image::Blank(1920, 1080);
-  title->frameIndex = 100;
-  title->Draw(withHint);
-  platform::Image without = platform::Image::Blank(1920, 1080);
-  title->pictureHintImage = platform::Image{};
-  title->Draw(without);
-  const auto a = withHint.ReadPixels();
-  const auto b = without.ReadPixels();
-  int changed = 0;
-  for (int y = 0; y < 1080; ++y) {
-    for (int x = 0; x < 1920; ++x) {
-      if (PixelAt(a, 1920, x, y) == PixelAt(b, 1920, x, y)) continue;
-      ++changed;
-      for (const Sprite& button : title->menu) ASSERT_FALSE(button.Contains(x, y)) << x << "," << y;
+  const Sprite& button = title->picturesButton;
+  ASSERT_EQ(button.imageWidth, 360);
+  ASSERT_EQ(button.imageHeight, 104);
+  for (std::int64_t y = button.y; y < button.y + button.imageHeight; ++y) {
+    for (std::int64_t x = button.x; x < button.x + button.imageWidth; ++x) {
+      ASSERT_TRUE(button.Contains(x, y));
+      for (const Sprite& stage : title->menu) ASSERT_FALSE(stage.Contains(x, y)) << x << "," << y;
       ASSERT_FALSE(title->albumIconImage.Contains(x, y)) << x << "," << y;
       ASSERT_FALSE(title->windowSizeImage.Contains(x, y)) << x << "," << y;
     }
   }
-  EXPECT_GT(changed, 0) << "the hint is drawn";
+  EXPECT_LE(button.x + button.imageWidth, 1920);
 }
 
 TEST_F(PictureDrop, OnlyTheTitleTakesADrop) {
   auto stage = NewGameScene("02");
   platform::InputState in = Idle(960, 500);
-  in.droppedFile = WritePhoto("late.jpg", 64, 64);
+  in.droppedFiles = {WritePhoto("late.jpg", 64, 64)};
   platform::SetCurrentInput(in);
   EXPECT_EQ(stage->Update(), nullptr);
 }

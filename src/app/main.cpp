@@ -8,6 +8,7 @@
 #include "game/appdata.h"
 #include "game/assets.h"
 #include "game/bgm.h"
+#include "game/picture_import.h"
 #include "base/screen.h"
 #include "platform/graphics.h"
 #include "platform/window.h"
@@ -95,6 +96,7 @@ int RunGame(const StartOptions& start) {
     std::_Exit(1);
   }
 
+  StopBackgroundImports();
   StopAllSE();
   StopBGM();
   audioContext.reset();

@@ -3,9 +3,11 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "base/log.h"
 #include "base/screen.h"
 #include "game/assets.h"
 #include "game/bgm.h"
+#include "game/picture_store.h"
 #include "stage/config.h"
 #include "platform/input.h"
 #include "screens/scene_error.h"
@@ -204,9 +206,11 @@ GameScene::~GameScene() {
   if (paused) setPaused(false);
 }
 
-std::unique_ptr<Scene> NewPictureGameScene(const platform::Picture& background, const platform::Picture& foreground) {
+std::unique_ptr<Scene> NewPictureGameScene(const platform::Picture& background, const platform::Picture& foreground,
+                                           const std::string& pictureHash) {
   auto scene = newStageBase(kPictureStageCode, GetStageConfig(kPictureStageCode));
   scene->isPictureStage = true;
+  scene->pictureHash = pictureHash;
   scene->bgImage = platform::Image::FromPicture(background);
   setForeground(*scene, foreground);
   if (auto message = loadStagePieces(*scene)) return NewErrorScene(*message);
@@ -490,7 +494,15 @@ std::unique_ptr<Scene> GameScene::updateLoseOrWinTransition() {
     if (lives <= 0) return NewLoseScene(gameCode);
   }
   if (remainingBlocks > 0) return nullptr;
-  if (isPictureStage) return NewPictureWinScene(bgImage);
+  if (isPictureStage) {
+    if (!pictureHash.empty()) {
+      auto store = PictureStore::InSaveFolder();
+      if (auto err = store ? store.value().SetCleared(pictureHash) : MaybeError(store.error())) {
+        PrintLine("Your pictures: cannot mark the picture cleared: " + err->Text());
+      }
+    }
+    return NewPictureWinScene(bgImage);
+  }
   return NewWinScene(gameCode);
 }
 

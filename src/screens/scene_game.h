@@ -125,6 +125,7 @@ class GameScene : public Scene {
   std::int64_t keyHeldTicks = 0;  // ticks an arrow key (or D-pad) has been held, for the acceleration
   // A stage made from the player's own picture: its clear shows that picture and records nothing.
   bool isPictureStage = false;
+  std::string pictureHash;  // the kept picture this stage is made from ("" when none): marked cleared on a win
 };
 
 // The stage-play screen of stage `code` ("01" .. "06"), or an error screen naming the picture that failed.
@@ -136,6 +137,7 @@ inline constexpr const char* kPictureStageCode = "01";
 // A stage made from the player's own picture: `background` shows where the glass breaks, `foreground`
 // (the stained glass made from it) gives the blocks; both 1920 x 1080. Plays at stage 01's speed with its
 // music and without its inset. Or an error screen naming the game's own picture that failed.
-std::unique_ptr<Scene> NewPictureGameScene(const platform::Picture& background, const platform::Picture& foreground);
+std::unique_ptr<Scene> NewPictureGameScene(const platform::Picture& background, const platform::Picture& foreground,
+                                           const std::string& pictureHash = {});
 
 }  // namespace tessarine

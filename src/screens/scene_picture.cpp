@@ -11,6 +11,8 @@
 #include "game/bgm.h"
 #include "screens/menu_focus.h"
 #include "game/mosaic.h"
+#include "game/picture_import.h"
+#include "game/picture_store.h"
 #include "platform/input.h"
 #include "platform/photo.h"
 #include "platform/text.h"
@@ -133,25 +135,33 @@ std::string FitForScreen(const std::string& text, std::size_t width, std::size_t
   return out;
 }
 
-Result<PictureStage> PreparePictureStage(const std::string& path) {
-  auto bytes = platform::ReadPhotoFile(path);
-  if (!bytes) return bytes.error();
-  auto decoded = platform::DecodePhoto(bytes.value(), kScreenWidth, kScreenHeight);
-  if (!decoded) return decoded.error();
-  bytes.value() = {};  // the file's bytes are no longer needed
+Result<PictureStage> PreparePictureStage(const std::string& path, const std::string& storedHash) {
+  auto cover = LoadStageCopy(path);
+  if (!cover) return cover.error();
   PictureStage stage;
-  stage.background = platform::CoverScale(decoded.value(), kScreenWidth, kScreenHeight);
-  decoded.value() = {};
+  stage.background = std::move(cover).value();
+  stage.hash = storedHash;
+  if (storedHash.empty()) {
+    // Kept for next time; a picture that cannot be kept still plays.
+    auto store = PictureStore::InSaveFolder();
+    auto added = store ? store.value().Add(stage.background, path, IndexTimeNow()) : Result<AddedPicture>(store.error());
+    if (added) {
+      stage.hash = added.value().entry.hash;
+    } else {
+      PrintLine("Your pictures: cannot keep " + path + ": " + added.error().Text());
+    }
+  }
   stage.foreground = MakeMosaic(stage.background);
   return stage;
 }
 
 // ---- preparing
 
-std::unique_ptr<Scene> NewPreparePictureScene(const std::string& path) {
+std::unique_ptr<Scene> NewPreparePictureScene(const std::string& path, const std::string& storedHash) {
   auto scene = std::make_unique<PreparePictureScene>();
   scene->path = path;
-  scene->work = std::async(std::launch::async, PreparePictureStage, path);
+  scene->storedHash = storedHash;
+  scene->work = std::async(std::launch::async, PreparePictureStage, path, storedHash);
   scene->bgImage = titleBackground();
   return scene;
 }
@@ -166,7 +176,7 @@ std::unique_ptr<Scene> PreparePictureScene::Update() {
   if (work.wait_for(std::chrono::seconds(0)) != std::future_status::ready) return nullptr;
   Result<PictureStage> stage = work.get();
   if (!stage) return NewPictureErrorScene(path, stage.error().Text());
-  return NewPictureGameScene(stage.value().background, stage.value().foreground);
+  return NewPictureGameScene(stage.value().background, stage.value().foreground, stage.value().hash);
 }
 
 void PreparePictureScene::Draw(platform::Image& screen) {
