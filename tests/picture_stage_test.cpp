@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstdint>
 #include <filesystem>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -17,6 +18,8 @@
 #include "game/assets.h"
 #include "app/main.h"
 #include "game/mosaic.h"
+#include "game/picture_import.h"
+#include "game/picture_store.h"
 #include "platform/graphics.h"
 #include "platform/loop.h"
 #include "platform/internal/loop_logic.h"
@@ -194,7 +197,14 @@ TEST_F(PictureStage, APhotoBecomesANormalStageAtStageOnesSpeedThatSavesNothing) 
   EXPECT_LT(PixelAt(bg, 1920, 2, 540).r, 40);
   EXPECT_GT(PixelAt(bg, 1920, 1917, 540).r, 215);
 
-  // Winning shows the picture with the banner; the save file is never written.
+  // The picture is kept beside the save file, not yet cleared.
+  auto kept = PictureStore::InSaveFolder().value().List();
+  ASSERT_EQ(kept.size(), 1u);
+  EXPECT_EQ(kept[0].name, "holiday photo — été.jpg");
+  EXPECT_EQ(stage->pictureHash, kept[0].hash);
+  EXPECT_FALSE(kept[0].cleared);
+
+  // Winning shows the picture with the banner and marks it cleared; the save file is never written.
   ASSERT_FALSE(std::filesystem::exists(SaveFilePath()));
   stage->gameState = 1;
   stage->remainingBlocks = 0;
@@ -204,6 +214,7 @@ TEST_F(PictureStage, APhotoBecomesANormalStageAtStageOnesSpeedThatSavesNothing) 
   auto* win = dynamic_cast<PictureWinScene*>(won.get());
   ASSERT_NE(win, nullptr);
   EXPECT_FALSE(std::filesystem::exists(SaveFilePath()));
+  EXPECT_TRUE(PictureStore::InSaveFolder().value().List().at(0).cleared);
   platform::Image screen = platform::Image::Blank(1920, 1080);
   win->Draw(screen);
   const auto shown = screen.ReadPixels();
@@ -294,6 +305,26 @@ TEST_F(PictureDrop, AFileDroppedOnTheTitleThroughThePlatformLoopStartsAPictureSt
   auto* stage = dynamic_cast<GameScene*>(game->scene.get());
   ASSERT_NE(stage, nullptr) << "after " << loop.ticks << " ticks";
   EXPECT_TRUE(stage->isPictureStage);
+}
+
+TEST_F(PictureDrop, OfSeveralFilesDroppedOnTheTitleTheFirstPlaysAndAllAreKept) {
+  const std::vector<std::string> files = {WritePhoto("first.jpg", 640, 480), WritePhoto("second.jpg", 800, 600),
+                                          WritePhoto("third.jpg", 480, 640)};
+  auto title = NewTitleScene();
+  platform::InputState in = Idle(5, 5);
+  in.droppedFiles = files;
+  platform::SetCurrentInput(in);
+  auto next = title->Update();
+  auto* preparing = dynamic_cast<PreparePictureScene*>(next.get());
+  ASSERT_NE(preparing, nullptr);
+  EXPECT_EQ(preparing->path, files[0]);
+  auto stage = WaitForNext(*preparing);
+  EXPECT_NE(dynamic_cast<GameScene*>(stage.get()), nullptr);
+  BackgroundImports().WaitIdle();
+  std::set<std::string> names;
+  for (const auto& p : PictureStore::InSaveFolder().value().List()) names.insert(p.name);
+  EXPECT_EQ(names, (std::set<std::string>{"first.jpg", "second.jpg", "third.jpg"}));
+  StopBackgroundImports();
 }
 
 TEST(DroppedFiles, ReachOneTickTogetherInTheOrderDropped) {

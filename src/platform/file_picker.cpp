@@ -209,7 +209,7 @@ std::optional<std::vector<std::string>> PickerCommand(const std::string& pathVar
       const std::size_t end = std::min(pathVariable.find(':', start), pathVariable.size());
       std::string dir = pathVariable.substr(start, end - start);
       start = end + 1;
-      if (dir.empty()) continue;  // the current folder is never searched
+      if (dir.empty() || dir[0] != '/') continue;  // the current folder, or one relative to it, is never searched
       const std::string candidate = dir + "/" + program;
       if (!isExecutable(candidate)) continue;
       if (program == "zenity") {
