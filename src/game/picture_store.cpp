@@ -242,14 +242,14 @@ Result<AddedPicture> PictureStore::Add(const platform::Picture& cover, const std
   // The files first: named by content, so a copy writing the same picture at once writes the same bytes.
   std::error_code ec;
   if (!fs::is_regular_file(toPath(CoverPath(hash)), ec)) {
-    auto jpeg = platform::EncodeJpeg(cover, kCoverQuality);
+    auto jpeg = platform::CompressJpeg(cover, kCoverQuality);
     if (!jpeg) return jpeg.error();
     if (auto err = ReplaceFileAtomically(CoverPath(hash), std::string(jpeg.value().begin(), jpeg.value().end()))) {
       return *err;
     }
   }
   if (!fs::is_regular_file(toPath(ThumbPath(hash)), ec)) {
-    auto thumb = platform::EncodeJpeg(platform::CoverScale(cover, kThumbWidth, kThumbHeight), kThumbQuality);
+    auto thumb = platform::CompressJpeg(platform::CoverScale(cover, kThumbWidth, kThumbHeight), kThumbQuality);
     if (!thumb) return thumb.error();
     if (auto err = ReplaceFileAtomically(ThumbPath(hash), std::string(thumb.value().begin(), thumb.value().end()))) {
       return *err;
@@ -331,7 +331,7 @@ Result<platform::Picture> PictureStore::LoadThumbnail(const std::string& hash) c
   auto cover = platform::DecodePicture(bytes.value());
   if (!cover) return cover.error();
   platform::Picture thumb = platform::CoverScale(cover.value(), kThumbWidth, kThumbHeight);
-  if (auto jpeg = platform::EncodeJpeg(thumb, kThumbQuality)) {
+  if (auto jpeg = platform::CompressJpeg(thumb, kThumbQuality)) {
     (void)ReplaceFileAtomically(ThumbPath(hash), std::string(jpeg.value().begin(), jpeg.value().end()));
   }
   return thumb;

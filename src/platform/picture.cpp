@@ -85,7 +85,7 @@ Result<Picture> DecodePicture(std::span<const std::uint8_t> bytes) {
   return Error("image: unknown format");
 }
 
-Result<std::vector<std::uint8_t>> EncodeJpeg(const Picture& picture, int quality) {
+Result<std::vector<std::uint8_t>> CompressJpeg(const Picture& picture, int quality) {
   if (picture.width <= 0 || picture.height <= 0) return Error("jpeg: empty picture");
   std::unique_ptr<void, TjDeleter> tj(tjInitCompress());
   if (!tj) return Error("jpeg: " + std::string(tjGetErrorStr2(nullptr)));
