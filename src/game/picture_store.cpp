@@ -12,6 +12,7 @@
 #ifdef _WIN32
 #include <io.h>
 #include <sys/locking.h>
+#include <sys/stat.h>
 #else
 #include <sys/file.h>
 #include <unistd.h>
