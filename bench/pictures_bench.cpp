@@ -24,6 +24,7 @@
 #include "bench_timing.h"
 #include "game/appdata.h"
 #include "game/bgm.h"
+#include "game/picture_import.h"
 #include "game/picture_store.h"
 #include "platform/graphics.h"
 #include "platform/photo.h"
@@ -88,7 +89,7 @@ std::vector<std::uint8_t> encodePng(const platform::Picture& p) {
   return out;
 }
 
-// Peak resident memory of the process since the last resetPeak, in MB (Linux).
+// Peak resident memory of the process, in MB (Linux).
 double peakMb() {
   std::ifstream status("/proc/self/status");
   std::string line;
@@ -97,7 +98,33 @@ double peakMb() {
   }
   return 0;
 }
-void resetPeak() { std::ofstream("/proc/self/clear_refs") << "5"; }
+
+// Run as "pictures_bench --open title|pictures": a fresh process that opens the window, shows that
+// screen's first frame and prints its own peak memory, so that nothing else weighs on the figure.
+int openOnly(const std::string& which) {
+  SetAppDirName("Halvenor");
+  auto graphics = bench::OpenBenchScreen();
+  if (!graphics) return 1;
+  auto scene = which == "title" ? NewTitleScene() : NewPicturesScene();
+  graphics->BeginFrame();
+  scene->Draw(graphics->Screen());
+  graphics->Present();
+  std::printf("%.1f\n", peakMb());
+  StopBGM();
+  return 0;
+}
+
+// The peak memory that "--open which" reports, in MB.
+double peakOf(const std::string& which) {
+  const std::string command = "\"" + fs::read_symlink("/proc/self/exe").string() + "\" --open " + which;
+  FILE* pipe = popen(command.c_str(), "r");
+  if (!pipe) return 0;
+  char line[64] = {};
+  double mb = 0;
+  while (std::fgets(line, sizeof line, pipe)) mb = std::atof(line);
+  pclose(pipe);
+  return mb;
+}
 
 // From the new file to the stage's start prompt: the preparing screen ticks until it hands over the stage.
 double fileToStage(const std::string& path) {
@@ -124,7 +151,8 @@ double firstFrame(platform::Graphics& gfx, const std::function<std::unique_ptr<S
 
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
+  if (argc == 3 && std::string(argv[1]) == "--open") return openOnly(argv[2]);
   const fs::path root = fs::temp_directory_path() / "tessarine-pictures-bench";
   fs::remove_all(root);
   fs::create_directories(root);
@@ -166,8 +194,10 @@ int main() {
   for (int i = 0; i < kRuns; ++i) {
     fs::remove_all(root / "Halvenor");
     kept.push_back(fileToStage(photo));
-    SetAppDirName("");  // no save folder: nothing can be kept, the stage still plays
+    BackgroundImports().WaitIdle();  // the copy is written while the stage waits for its first click
+    SetAppDirName("");               // no save folder: nothing can be kept, the stage still plays
     notKept.push_back(fileToStage(photo));
+    BackgroundImports().WaitIdle();
     SetAppDirName("Halvenor");
   }
   std::sort(kept.begin(), kept.end());
@@ -196,24 +226,26 @@ int main() {
   std::vector<double> titlePeak;
   std::vector<double> picturesPeak;
   for (int i = 0; i < kRuns; ++i) {
-    resetPeak();
     titleMs.push_back(firstFrame(*graphics, NewTitleScene));
-    titlePeak.push_back(peakMb());
     StopBGM();
-    resetPeak();
     picturesMs.push_back(firstFrame(*graphics, [] { return NewPicturesScene(); }));
-    picturesPeak.push_back(peakMb());
     StopBGM();
+  }
+  for (int i = 0; i < 3; ++i) {
+    titlePeak.push_back(peakOf("title"));
+    picturesPeak.push_back(peakOf("pictures"));
   }
   for (auto* v : {&titleMs, &picturesMs, &titlePeak, &picturesPeak}) std::sort(v->begin(), v->end());
   const auto mid = [](const std::vector<double>& v) { return v[v.size() / 2]; };
-  std::printf("\nFirst presented frame and peak resident memory, medians of %d:\n", kRuns);
+  std::printf("\nFirst presented frame (median of %d) and peak resident memory of a process that opens only\n"
+              "that screen (median of 3):\n", kRuns);
   std::printf("  %-32s %9s %9s\n", "", "ms", "peak MB");
   std::printf("  %-32s %9.1f %9.1f\n", "title", mid(titleMs), mid(titlePeak));
   std::printf("  %-32s %9.1f %9.1f\n", "Your pictures, 200 kept", mid(picturesMs), mid(picturesPeak));
   std::printf("  Your pictures / title: %.2f x the time, %+.1f MB (goals: <= 100 ms, <= title + 20 MB)\n",
               mid(picturesMs) / mid(titleMs), mid(picturesPeak) - mid(titlePeak));
 
+  StopBackgroundImports();
   fs::remove_all(root);
   return 0;
 }

@@ -198,6 +198,7 @@ TEST_F(PictureStage, APhotoBecomesANormalStageAtStageOnesSpeedThatSavesNothing) 
   EXPECT_GT(PixelAt(bg, 1920, 1917, 540).r, 215);
 
   // The picture is kept beside the save file, not yet cleared.
+  BackgroundImports().WaitIdle();
   auto kept = PictureStore::InSaveFolder().value().List();
   ASSERT_EQ(kept.size(), 1u);
   EXPECT_EQ(kept[0].name, "holiday photo — été.jpg");

@@ -44,7 +44,16 @@ void PictureImports::Add(const std::vector<std::string>& paths) {
   if (paths.empty()) return;
   {
     std::lock_guard<std::mutex> lock(mutex_);
-    queue_.insert(queue_.end(), paths.begin(), paths.end());
+    for (const auto& path : paths) queue_.push_back({path, std::nullopt});
+    if (!worker_.joinable()) worker_ = std::thread([this] { run(); });
+  }
+  wake_.notify_all();
+}
+
+void PictureImports::Keep(platform::Picture cover, const std::string& originalName) {
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    queue_.push_back({originalName, std::move(cover)});
     if (!worker_.joinable()) worker_ = std::thread([this] { run(); });
   }
   wake_.notify_all();
@@ -75,13 +84,14 @@ void PictureImports::run() {
   for (;;) {
     wake_.wait(lock, [&] { return stopping_ || !queue_.empty(); });
     if (stopping_) return;
-    const std::string path = std::move(queue_.front());
+    Job job = std::move(queue_.front());
     queue_.pop_front();
+    const std::string path = job.path;
     busy_ = true;
     lock.unlock();
 
     std::string message;
-    auto cover = LoadStageCopy(path);
+    auto cover = job.cover ? Result<platform::Picture>(std::move(*job.cover)) : LoadStageCopy(path);
     if (!cover) {
       message = "Could not add " + baseName(path) + ": " + cover.error().Text();
     } else if (auto store = PictureStore::InSaveFolder(); !store) {

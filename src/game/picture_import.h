@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <deque>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -30,6 +31,8 @@ class PictureImports {
 
   // Queues the files.
   void Add(const std::vector<std::string>& paths);
+  // Queues a stage copy already made from the file `originalName`, to be kept under PictureHash(cover).
+  void Keep(platform::Picture cover, const std::string& originalName);
   // Files queued or being added.
   std::size_t Pending() const;
   // Files finished so far, added or not; a screen listing the pictures reads them again when it moves.
@@ -45,7 +48,11 @@ class PictureImports {
   mutable std::mutex mutex_;
   std::condition_variable wake_;
   std::condition_variable idle_;
-  std::deque<std::string> queue_;
+  struct Job {
+    std::string path;                         // the file (or, with a cover, its original name)
+    std::optional<platform::Picture> cover;  // the stage copy, when already made
+  };
+  std::deque<Job> queue_;
   bool busy_ = false;
   bool stopping_ = false;
   std::uint64_t finished_ = 0;

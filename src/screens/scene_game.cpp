@@ -7,6 +7,7 @@
 #include "base/screen.h"
 #include "game/assets.h"
 #include "game/bgm.h"
+#include "game/picture_import.h"
 #include "game/picture_store.h"
 #include "stage/config.h"
 #include "platform/input.h"
@@ -496,6 +497,7 @@ std::unique_ptr<Scene> GameScene::updateLoseOrWinTransition() {
   if (remainingBlocks > 0) return nullptr;
   if (isPictureStage) {
     if (!pictureHash.empty()) {
+      BackgroundImports().WaitIdle();  // the picture may still be on its way into the folder
       auto store = PictureStore::InSaveFolder();
       if (auto err = store ? store.value().SetCleared(pictureHash) : MaybeError(store.error())) {
         PrintLine("Your pictures: cannot mark the picture cleared: " + err->Text());

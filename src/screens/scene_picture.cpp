@@ -142,14 +142,10 @@ Result<PictureStage> PreparePictureStage(const std::string& path, const std::str
   stage.background = std::move(cover).value();
   stage.hash = storedHash;
   if (storedHash.empty()) {
-    // Kept for next time; a picture that cannot be kept still plays.
-    auto store = PictureStore::InSaveFolder();
-    auto added = store ? store.value().Add(stage.background, path, IndexTimeNow()) : Result<AddedPicture>(store.error());
-    if (added) {
-      stage.hash = added.value().entry.hash;
-    } else {
-      PrintLine("Your pictures: cannot keep " + path + ": " + added.error().Text());
-    }
+    // Kept for next time, written while the player looks at the stage; a picture that cannot be kept
+    // still plays.
+    stage.hash = PictureHash(stage.background);
+    BackgroundImports().Keep(stage.background, path);
   }
   stage.foreground = MakeMosaic(stage.background);
   return stage;
