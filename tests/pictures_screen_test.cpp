@@ -85,7 +85,9 @@ class PicturesTest : public MenuTest {
       auto added = store.Add(Flat(seed), "photo" + std::to_string(seed) + ".jpg", IndexTimeNow());
       EXPECT_TRUE(added.ok());
       hashes.push_back(added.value().entry.hash);
-      if (cleared.count(seed)) EXPECT_FALSE(store.SetCleared(hashes.back()).has_value());
+      if (cleared.count(seed)) {
+        EXPECT_FALSE(store.SetCleared(hashes.back()).has_value());
+      }
     }
     return hashes;
   }
