@@ -193,8 +193,12 @@ std::vector<Entry> Catalogue() {
       {"assets/button_select_se.mp3", Kind::Mp3, 0, 0, 1.8, 2.0},
       {"assets/game_panel_se.mp3", Kind::Mp3, 0, 0, 1.8, 2.0},
       {"assets/game_block_se.mp3", Kind::Mp3, 0, 0, 1.7, 1.9},
-      // The stage made from the player's own picture: the hint on the title, the banner of its clear.
-      {"assets/title_picture_hint.png", Kind::PngRgba, 360, 104},
+      // The player's own pictures: the title's button to them, their screen, the banner of a clear.
+      {"assets/title_pictures_button.png", Kind::PngRgba, 720, 104},
+      {"assets/pictures_title_image.png", Kind::PngRgba, 800, 150},
+      {"assets/pictures_add_tile.png", Kind::PngRgba, 768, 216},
+      {"assets/pictures_buttons.png", Kind::PngRgba, 672, 84},
+      {"assets/pictures_cleared_mark.png", Kind::PngRgba, 150, 44},
       {"assets/picture_clear_banner.png", Kind::PngRgba, 1000, 230},
       // The lettering set at run time (the picture screens' lines): a glyph atlas.
       {"assets/lettering.png", Kind::PngRgba, 1024, 1233},
@@ -299,7 +303,7 @@ TEST(AssetTree, HoldsExactlyTheCatalogueInSevenFolders) {
   }
   std::set<std::string> expected;
   for (const Entry& e : Catalogue()) expected.insert(e.path);
-  EXPECT_EQ(expected.size(), 93u);
+  EXPECT_EQ(expected.size(), 97u);
   EXPECT_EQ(onDisk, expected);
   EXPECT_EQ(folders, (std::set<std::string>{"assets", "assets/01", "assets/02", "assets/03", "assets/04", "assets/05",
                                             "assets/06"}));

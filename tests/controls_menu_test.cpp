@@ -4,6 +4,7 @@
 
 #include "menus_fixture.h"
 #include "screens/scene_album.h"
+#include "screens/scene_pictures.h"
 #include "screens/scene_lose.h"
 #include "screens/scene_show.h"
 #include "screens/scene_title.h"
@@ -28,7 +29,7 @@ std::unique_ptr<T> Build(std::unique_ptr<Scene> scene) {
 
 class MenuFocusTest : public MenuTest {};
 
-// Title targets: 0..5 the stage buttons, 6 the album, 7 the window-size button.
+// Title targets: 0..5 the stage buttons, 6 the album, 7 the window-size button, 8 "Your pictures".
 TEST_F(MenuFocusTest, TitleFocusWalksTheButtonsByDirectionAndSkipsALockedSixthStage) {
   struct Step {
     Key key;
@@ -50,12 +51,12 @@ TEST_F(MenuFocusTest, TitleFocusWalksTheButtonsByDirectionAndSkipsALockedSixthSt
         {Key::Down, 6},
         {Key::Right, 3},
         {Key::Up, 0}}},
-      {"locked sixth: right of stage 5 is the window-size button",
+      {"locked sixth: right of stage 5 is Your pictures, below it the window-size button",
        "000000",
-       {{Key::Right, 0}, {Key::Down, 3}, {Key::Right, 4}, {Key::Right, 7}}},
+       {{Key::Right, 0}, {Key::Down, 3}, {Key::Right, 4}, {Key::Right, 8}, {Key::Down, 7}, {Key::Up, 8}}},
       {"open sixth: right of stage 5 is stage 6",
        "111110",
-       {{Key::Right, 0}, {Key::Down, 3}, {Key::Right, 4}, {Key::Right, 5}, {Key::Right, 7}}},
+       {{Key::Right, 0}, {Key::Down, 3}, {Key::Right, 4}, {Key::Right, 5}, {Key::Right, 8}, {Key::Down, 7}}},
       {"the pad's D-pad and stick move it too",
        "000000",
        {{Key::PadDown, 0}, {Key::PadRight, 1}, {Key::PadStickDown, 4}, {Key::PadStickLeft, 3}}},
@@ -100,6 +101,11 @@ TEST_F(MenuFocusTest, TheFocusedTitleButtonShowsItsHoverFrameAndEnterPressesItAs
   Tick(*again, Press(Key::Right));
   Tick(*again, Press(Key::Right));
   Tick(*again, Press(Key::Right));
+  ASSERT_EQ(again->focus.Focused(), std::optional<std::size_t>(8));
+  // The pad's A on "Your pictures" opens it.
+  EXPECT_TRUE(dynamic_cast<PicturesScene*>(Tick(*again, Press(Key::PadA)).get()));
+  again = Build<TitleScene>(NewTitleScene());
+  for (Key k : {Key::Down, Key::Down, Key::Down, Key::Right, Key::Right, Key::Right, Key::Down}) Tick(*again, Press(k));
   ASSERT_EQ(again->focus.Focused(), std::optional<std::size_t>(7));
   EXPECT_EQ(Tick(*again, Press(Key::Enter)), nullptr);
   EXPECT_TRUE(TestWindow().fullscreen);

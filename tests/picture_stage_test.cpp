@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstdint>
 #include <filesystem>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -17,6 +18,8 @@
 #include "game/assets.h"
 #include "app/main.h"
 #include "game/mosaic.h"
+#include "game/picture_import.h"
+#include "game/picture_store.h"
 #include "platform/graphics.h"
 #include "platform/loop.h"
 #include "platform/internal/loop_logic.h"
@@ -195,7 +198,15 @@ TEST_F(PictureStage, APhotoBecomesANormalStageAtStageOnesSpeedThatSavesNothing) 
   EXPECT_LT(PixelAt(bg, 1920, 2, 540).r, 40);
   EXPECT_GT(PixelAt(bg, 1920, 1917, 540).r, 215);
 
-  // Winning shows the picture with the banner; the save file is never written.
+  // The picture is kept beside the save file, not yet cleared.
+  BackgroundImports().WaitIdle();
+  auto kept = PictureStore::InSaveFolder().value().List();
+  ASSERT_EQ(kept.size(), 1u);
+  EXPECT_EQ(kept[0].name, "holiday photo — été.jpg");
+  EXPECT_EQ(stage->keptPictureHash, kept[0].hash);
+  EXPECT_FALSE(kept[0].cleared);
+
+  // Winning shows the picture with the banner and marks it cleared; the save file is never written.
   ASSERT_FALSE(std::filesystem::exists(SaveFilePath()));
   stage->gameState = 1;
   stage->remainingBlocks = 0;
@@ -205,6 +216,7 @@ TEST_F(PictureStage, APhotoBecomesANormalStageAtStageOnesSpeedThatSavesNothing) 
   auto* win = dynamic_cast<PictureWinScene*>(won.get());
   ASSERT_NE(win, nullptr);
   EXPECT_FALSE(std::filesystem::exists(SaveFilePath()));
+  EXPECT_TRUE(PictureStore::InSaveFolder().value().List().at(0).cleared);
   platform::Image screen = platform::Image::Blank(1920, 1080);
   win->Draw(screen);
   const auto shown = screen.ReadPixels();
@@ -351,45 +363,56 @@ TEST_F(PictureDrop, AFileDroppedOnTheTitleThroughThePlatformLoopStartsAPictureSt
   EXPECT_TRUE(stage->isPictureStage);
 }
 
-TEST(DroppedFiles, ReachOneTickAndOfSeveralTheFirstCounts) {
+TEST_F(PictureDrop, OfSeveralFilesDroppedOnTheTitleTheFirstPlaysAndAllAreKept) {
+  const std::vector<std::string> files = {WritePhoto("first.jpg", 640, 480), WritePhoto("second.jpg", 800, 600),
+                                          WritePhoto("third.jpg", 480, 640)};
+  auto title = NewTitleScene();
+  platform::InputState in = Idle(5, 5);
+  in.droppedFiles = files;
+  platform::SetCurrentInput(in);
+  auto next = title->Update();
+  auto* preparing = dynamic_cast<PreparePictureScene*>(next.get());
+  ASSERT_NE(preparing, nullptr);
+  EXPECT_EQ(preparing->path, files[0]);
+  auto stage = WaitForNext(*preparing);
+  EXPECT_NE(dynamic_cast<GameScene*>(stage.get()), nullptr);
+  BackgroundImports().WaitIdle();
+  std::set<std::string> names;
+  for (const auto& p : PictureStore::InSaveFolder().value().List()) names.insert(p.name);
+  EXPECT_EQ(names, (std::set<std::string>{"first.jpg", "second.jpg", "third.jpg"}));
+  StopBackgroundImports();
+}
+
+TEST(DroppedFiles, ReachOneTickTogetherInTheOrderDropped) {
   platform::InputAccumulator input;
   input.FileDropped("/photos/first.jpg");
   input.FileDropped("/photos/second.jpg");
-  EXPECT_EQ(input.TakeTick(0, 0).droppedFile, "/photos/first.jpg");
-  EXPECT_EQ(input.TakeTick(0, 0).droppedFile, "");
+  EXPECT_EQ(input.TakeTick(0, 0).droppedFiles, (std::vector<std::string>{"/photos/first.jpg", "/photos/second.jpg"}));
+  EXPECT_TRUE(input.TakeTick(0, 0).droppedFiles.empty());
 }
 
-TEST_F(PictureDrop, TheTitlesHintCoversNoButton) {
+TEST_F(PictureDrop, TheTitlesPicturesButtonCoversNoOtherButton) {
   auto scene = NewTitleScene();
   auto* title = dynamic_cast<TitleScene*>(scene.get());
   ASSERT_NE(title, nullptr);
-  ASSERT_FALSE(title->pictureHintImage.IsEmpty());
-  // Where the title draws the hint: find it by drawing the title once the buttons are in.
-  platform::Image withHint = platform::Image::Blank(1920, 1080);
-  title->frameIndex = 100;
-  title->Draw(withHint);
-  platform::Image without = platform::Image::Blank(1920, 1080);
-  title->pictureHintImage = platform::Image{};
-  title->Draw(without);
-  const auto a = withHint.ReadPixels();
-  const auto b = without.ReadPixels();
-  int changed = 0;
-  for (int y = 0; y < 1080; ++y) {
-    for (int x = 0; x < 1920; ++x) {
-      if (PixelAt(a, 1920, x, y) == PixelAt(b, 1920, x, y)) continue;
-      ++changed;
-      for (const Sprite& button : title->menu) ASSERT_FALSE(button.Contains(x, y)) << x << "," << y;
+  const Sprite& button = title->picturesButton;
+  ASSERT_EQ(button.imageWidth, 360);
+  ASSERT_EQ(button.imageHeight, 104);
+  for (std::int64_t y = button.y; y < button.y + button.imageHeight; ++y) {
+    for (std::int64_t x = button.x; x < button.x + button.imageWidth; ++x) {
+      ASSERT_TRUE(button.Contains(x, y));
+      for (const Sprite& stage : title->menu) ASSERT_FALSE(stage.Contains(x, y)) << x << "," << y;
       ASSERT_FALSE(title->albumIconImage.Contains(x, y)) << x << "," << y;
       ASSERT_FALSE(title->windowSizeImage.Contains(x, y)) << x << "," << y;
     }
   }
-  EXPECT_GT(changed, 0) << "the hint is drawn";
+  EXPECT_LE(button.x + button.imageWidth, 1920);
 }
 
 TEST_F(PictureDrop, OnlyTheTitleTakesADrop) {
   auto stage = NewGameScene("02");
   platform::InputState in = Idle(960, 500);
-  in.droppedFile = WritePhoto("late.jpg", 64, 64);
+  in.droppedFiles = {WritePhoto("late.jpg", 64, 64)};
   platform::SetCurrentInput(in);
   EXPECT_EQ(stage->Update(), nullptr);
 }

@@ -13,6 +13,7 @@
 #include "game/appdata.h"
 #include "game/assets.h"
 #include "game/bgm.h"
+#include "game/picture_import.h"
 #include "game/replay_store.h"
 #include "game/sound_controls.h"
 #include "platform/graphics.h"
@@ -41,7 +42,7 @@ bool downloadFailed = false;
 bool leadsToDownloads(const Scene& scene, const platform::InputState& in) {
   const auto* title = dynamic_cast<const TitleScene*>(&scene);
   if (title == nullptr) return false;
-  if (!in.droppedFile.empty()) return true;
+  if (!in.droppedFiles.empty()) return true;
   using platform::Key;
   if (in.IsJustPressed(Key::Enter) || in.IsJustPressed(Key::Space) || in.IsJustPressed(Key::PadA)) return true;
   if (!in.leftJustPressed) return false;
@@ -217,6 +218,7 @@ int RunGame(const StartOptions& start) {
     std::_Exit(1);
   }
 
+  StopBackgroundImports();
   StopAllSE();
   StopBGM();
   audioContext.reset();

@@ -436,6 +436,18 @@ Result<std::string> LoadGameData(const std::string& fileName) {
   return readRegularFile(joinPath({dir.value(), fileName}));
 }
 
+Result<std::string> SaveFolder() { return detail::getUserSaveDir(appDirName); }
+
+MaybeError MakeFolders(const std::string& path) { return mkdirAll(path); }
+
+MaybeError ReplaceFileAtomically(const std::string& path, const std::string& data) {
+  auto target = resolveLinks(path);
+  if (!target) return target.error();
+  return replaceFile(target.value(), data);
+}
+
+Result<std::string> ReadWholeFile(const std::string& path) { return readRegularFile(path); }
+
 bool SaveDataExists(const std::string& fileName) {
   auto dir = detail::getUserSaveDir(appDirName);
   if (!dir) return false;

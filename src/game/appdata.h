@@ -32,6 +32,16 @@ Result<std::string> LoadGameData(const std::string& fileName);
 // anything in its place, or a path that cannot be inspected, counts as present.
 bool SaveDataExists(const std::string& fileName);
 
+// The save folder itself (UTF-8), or why it cannot be named.
+Result<std::string> SaveFolder();
+// Creates the folder `path` and its missing parents; an existing folder is fine.
+MaybeError MakeFolders(const std::string& path);
+// Replaces the whole content of the file at `path` with `data` the way SaveGameData does: through a
+// temporary file of this write alone, so that readers see either the old or the new content.
+MaybeError ReplaceFileAtomically(const std::string& path, const std::string& data);
+// Reads the whole regular file at `path`, as LoadGameData does (at most kMaxSaveFileBytes).
+Result<std::string> ReadWholeFile(const std::string& path);
+
 // Internals of save data, declared here for the tests only.
 namespace detail {
 

@@ -4,6 +4,7 @@
 #include <array>
 #include <cstddef>
 #include <string>
+#include <vector>
 
 namespace tessarine::platform {
 
@@ -30,6 +31,7 @@ enum class Key {
   Space,
   Enter,
   Backspace,
+  Delete,
   P,
   M,
   Minus,
@@ -71,8 +73,8 @@ struct InputState {
   bool windowDeactivated = false;
   // The gamepad's left stick across: -1 (full left) .. 1 (full right), 0 inside its dead zone.
   double stickX = 0;
-  // A file dropped onto the window since the previous tick (its path, UTF-8), or empty.
-  std::string droppedFile;
+  // The files dropped onto the window since the previous tick (their paths, UTF-8), in the order dropped.
+  std::vector<std::string> droppedFiles;
 
   bool IsJustPressed(Key k) const { return justPressed[static_cast<std::size_t>(k)]; }
   bool IsHeld(Key k) const { return held[static_cast<std::size_t>(k)]; }

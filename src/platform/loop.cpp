@@ -72,6 +72,8 @@ std::optional<Key> keyOf(SDL_Scancode code) {
       return Key::Enter;
     case SDL_SCANCODE_BACKSPACE:
       return Key::Backspace;
+    case SDL_SCANCODE_DELETE:
+      return Key::Delete;
     case SDL_SCANCODE_P:
       return Key::P;
     case SDL_SCANCODE_M:

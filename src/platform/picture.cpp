@@ -85,4 +85,22 @@ Result<Picture> DecodePicture(std::span<const std::uint8_t> bytes) {
   return Error("image: unknown format");
 }
 
+Result<std::vector<std::uint8_t>> CompressJpeg(const Picture& picture, int quality) {
+  if (picture.width <= 0 || picture.height <= 0) return Error("jpeg: empty picture");
+  std::unique_ptr<void, TjDeleter> tj(tjInitCompress());
+  if (!tj) return Error("jpeg: " + std::string(tjGetErrorStr2(nullptr)));
+  unsigned char* out = nullptr;
+  unsigned long size = 0;
+  const int subsampling = quality >= 95 ? TJSAMP_444 : TJSAMP_420;
+  if (tjCompress2(tj.get(), picture.rgba.data(), picture.width, 0, picture.height, TJPF_RGBA, &out, &size, subsampling,
+                  quality, TJFLAG_ACCURATEDCT) != 0) {
+    Error err("jpeg: " + std::string(tjGetErrorStr2(tj.get())));
+    tjFree(out);
+    return err;
+  }
+  std::vector<std::uint8_t> bytes(out, out + size);
+  tjFree(out);
+  return bytes;
+}
+
 }  // namespace tessarine::platform

@@ -26,4 +26,8 @@ struct Picture {
 // Unrecognised bytes fail with "image: unknown format"; damaged data with the decoder's own text.
 Result<Picture> DecodePicture(std::span<const std::uint8_t> bytes);
 
+// Encodes `picture` as a baseline JPEG of `quality` (1..100, 4:2:0 below 95, 4:4:4 from 95 on); alpha
+// is dropped.
+Result<std::vector<std::uint8_t>> CompressJpeg(const Picture& picture, int quality);
+
 }  // namespace tessarine::platform

@@ -3,10 +3,13 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "base/log.h"
 #include "base/probe.h"
 #include "base/screen.h"
 #include "game/assets.h"
 #include "game/bgm.h"
+#include "game/picture_import.h"
+#include "game/picture_store.h"
 #include "game/replay_store.h"
 #include "platform/input.h"
 #include "screens/scene_error.h"
@@ -207,11 +210,12 @@ std::unique_ptr<Scene> GameScene::updatePlayback() {
 }
 
 std::unique_ptr<Scene> NewPictureGameScene(platform::Picture background, platform::Picture foreground,
-                                           std::uint64_t pictureHash) {
+                                           std::uint64_t pictureHash, const std::string& keptPictureHash) {
   // Each picture goes as soon as its drawable copy is made: the two never all fill memory at once.
   auto scene = newStageScene(kPictureStageCode, foreground, false);
   foreground = {};
   scene->isPictureStage = true;
+  scene->keptPictureHash = keptPictureHash;
   scene->bgImage = platform::Image::FromPicture(background);
   background = {};
   if (auto message = loadStagePieces(*scene)) return NewErrorScene(*message);
@@ -275,6 +279,13 @@ std::unique_ptr<Scene> GameScene::sceneAfter(StageOutcome outcome) {
       return LeaveFor([code = gameCode] { return NewLoseScene(code); });
     case StageOutcome::Win:
       break;
+  }
+  if (isPictureStage && !keptPictureHash.empty()) {
+    BackgroundImports().WaitIdle();  // the picture may still be on its way into the folder
+    auto store = PictureStore::InSaveFolder();
+    if (auto err = store ? store.value().SetCleared(keptPictureHash) : MaybeError(store.error())) {
+      PrintLine("Your pictures: cannot mark the picture cleared: " + err->Text());
+    }
   }
   // The player's picture goes on to the clear screen; everything else of the stage is let go first.
   if (isPictureStage) return LeaveFor([picture = bgImage] { return NewPictureWinScene(picture); });

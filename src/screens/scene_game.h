@@ -64,6 +64,7 @@ class GameScene : public Scene, public Stage {
   bool paused = false;
   // A stage made from the player's own picture: its clear shows that picture and records nothing.
   bool isPictureStage = false;
+  std::string keptPictureHash;  // the kept picture this stage is made from ("" when none): marked cleared on a win
 
   // The recording of this play, written to the replays folder when the stage ends (or the game is
   // left during it); none while a replay plays back.
@@ -97,11 +98,11 @@ std::unique_ptr<Scene> NewGameScene(const std::string& code);
 
 // A stage made from the player's own picture: `background` shows where the glass breaks, `foreground`
 // (the stained glass made from it) gives the blocks; both 1920 x 1080. Plays at stage 01's speed with its
-// music and without its inset; its recording names the picture by `pictureHash`, the hash of its file.
-// Or an error screen naming the game's own picture that failed. The pictures are taken over (move them in)
-// and freed as the stage is built.
+// music and without its inset; its recording names the picture by `pictureHash`, the hash of its file, and
+// a win marks the kept picture `keptPictureHash` (when given) cleared. Or an error screen naming the game's
+// own picture that failed. The pictures are taken over (move them in) and freed as the stage is built.
 std::unique_ptr<Scene> NewPictureGameScene(platform::Picture background, platform::Picture foreground,
-                                           std::uint64_t pictureHash = 0);
+                                           std::uint64_t pictureHash = 0, const std::string& keptPictureHash = {});
 
 // State hashes kept in a player's recording: one a second of play.
 inline constexpr std::uint32_t kRecordedCheckpointInterval = 60;

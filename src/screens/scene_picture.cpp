@@ -14,6 +14,8 @@
 #include "screens/lettering.h"
 #include "screens/menu_focus.h"
 #include "game/mosaic.h"
+#include "game/picture_import.h"
+#include "game/picture_store.h"
 #include "platform/graphics.h"
 #include "platform/input.h"
 #include "platform/photo.h"
@@ -93,18 +95,37 @@ platform::Image composeMessage(const std::vector<MessageLine>& lines) {
 
 }  // namespace
 
-Result<PictureStage> PreparePictureStage(const std::string& path) {
+namespace {
+
+// Names `stage`'s picture among the kept pictures: `storedHash` when it is one of them, else a new file's,
+// which is kept for next time, written while the player looks at the stage (one that cannot be kept
+// still plays).
+void keep(PictureStage& stage, const std::string& path, const std::string& storedHash) {
+  stage.hash = storedHash;
+#ifndef __EMSCRIPTEN__
+  // The page has no threads to write them with: there the pictures are not kept.
+  if (!storedHash.empty()) return;
+  stage.hash = PictureHash(stage.background);
+  BackgroundImports().Keep(stage.background, path);
+#else
+  (void)path;
+#endif
+}
+
+}  // namespace
+
+Result<PictureStage> PreparePictureStage(const std::string& path, const std::string& storedHash) {
   auto bytes = platform::ReadPhotoFile(path);
   if (!bytes) return bytes.error();
   auto decoded = platform::DecodePhoto(bytes.value(), kScreenWidth, kScreenHeight);
   if (!decoded) return decoded.error();
-  const std::uint64_t fileHash = HashBytes(bytes.value().data(), bytes.value().size());
-  bytes.value() = {};  // the file's bytes are no longer needed
   PictureStage stage;
+  stage.fileHash = HashBytes(bytes.value().data(), bytes.value().size());
+  bytes.value() = {};  // the file's bytes are no longer needed
   stage.background = platform::CoverScale(decoded.value(), kScreenWidth, kScreenHeight);
   decoded.value() = {};
+  keep(stage, path, storedHash);
   stage.foreground = MakeMosaic(stage.background);
-  stage.fileHash = fileHash;
   return stage;
 }
 
@@ -124,7 +145,8 @@ struct PreparingSteps {
 std::unique_ptr<PreparingSteps> preparing;  // of the one preparing screen there is
 
 // Runs the next step; the outcome once there is one.
-std::optional<Result<PictureStage>> prepareStep(PreparingSteps& p, const std::string& path) {
+std::optional<Result<PictureStage>> prepareStep(PreparingSteps& p, const std::string& path,
+                                                const std::string& storedHash) {
   switch (p.step++) {
     case 0: {
       auto bytes = platform::ReadPhotoFile(path);
@@ -145,6 +167,7 @@ std::optional<Result<PictureStage>> prepareStep(PreparingSteps& p, const std::st
       p.decoded = {};
       return std::nullopt;
     default:
+      keep(p.stage, path, storedHash);
       p.stage.foreground = MakeMosaic(p.stage.background);
       return Result<PictureStage>(std::move(p.stage));
   }
@@ -168,12 +191,13 @@ std::unique_ptr<PreparePictureScene> preparingScreen(const std::string& path) {
 
 }  // namespace
 
-std::unique_ptr<Scene> NewPreparePictureScene(const std::string& path) {
+std::unique_ptr<Scene> NewPreparePictureScene(const std::string& path, const std::string& storedHash) {
   auto scene = preparingScreen(path);
+  scene->storedHash = storedHash;
 #ifdef __EMSCRIPTEN__
   preparing = std::make_unique<PreparingSteps>();
 #else
-  scene->work = std::async(std::launch::async, PreparePictureStage, path);
+  scene->work = std::async(std::launch::async, PreparePictureStage, path, storedHash);
 #endif
   return scene;
 }
@@ -195,7 +219,7 @@ std::unique_ptr<Scene> PreparePictureScene::Update() {
   HandleWindowRestore();
 #ifdef __EMSCRIPTEN__
   if (frames == 0 || !preparing) return nullptr;
-  std::optional<Result<PictureStage>> done = prepareStep(*preparing, path);
+  std::optional<Result<PictureStage>> done = prepareStep(*preparing, path, storedHash);
   if (!done) return nullptr;
   preparing.reset();
   Result<PictureStage> stage = std::move(*done);
@@ -209,7 +233,7 @@ std::unique_ptr<Scene> PreparePictureScene::Update() {
   platform::ReleaseLastFrame();
   if (!stage) return NewPictureErrorScene(path, stage.error().Text());
   return NewPictureGameScene(std::move(stage.value().background), std::move(stage.value().foreground),
-                             stage.value().fileHash);
+                             stage.value().fileHash, stage.value().hash);
 }
 
 void PreparePictureScene::Draw(platform::Image& screen) {

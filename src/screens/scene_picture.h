@@ -16,16 +16,19 @@
 
 namespace tessarine {
 
-// The two pictures of a picture stage, both 1920 x 1080 and upright.
+// The two pictures of a picture stage, both 1920 x 1080 and upright, and where the picture is kept.
 struct PictureStage {
   platform::Picture background;  // the player's picture, scaled to cover the screen
   platform::Picture foreground;  // the stained glass made from it
   std::uint64_t fileHash = 0;    // hash of the file's bytes: names the picture in a replay
+  std::string hash;              // its name among the kept pictures; "" when it could not be kept
 };
 
 // Reads the file at `path` (UTF-8), decodes it, scales it to cover the screen and makes its stained
-// glass. Safe to run on any thread. The error's text says in plain words what went wrong.
-Result<PictureStage> PreparePictureStage(const std::string& path);
+// glass. A new file (no `storedHash`) is also added to the kept pictures; a kept picture's own copy is
+// played as the picture `storedHash`. Safe to run on any thread. The error's text says in plain words
+// what went wrong.
+Result<PictureStage> PreparePictureStage(const std::string& path, const std::string& storedHash = {});
 
 // Shown while the picture is prepared on a worker thread; the window keys keep working meanwhile.
 // Becomes the picture stage, or the message for a file that cannot be played.
@@ -36,14 +39,16 @@ class PreparePictureScene : public Scene {
   void Draw(platform::Image& screen) override;
 
   std::string path;                        // the file being prepared
+  std::string storedHash;                  // the kept picture it is, or "" for a new file
   std::future<Result<PictureStage>> work;  // the worker's result
   platform::Image page;                     // the whole screen but the dots
   platform::Image dotImage;                // one waiting dot
   std::int64_t frames = 0;                 // frames drawn, for the waiting dots
 };
 
-// Starts preparing the picture at `path` and returns the screen that waits for it.
-std::unique_ptr<Scene> NewPreparePictureScene(const std::string& path);
+// Starts preparing the picture at `path` (the kept picture `storedHash`, when given) and returns the
+// screen that waits for it.
+std::unique_ptr<Scene> NewPreparePictureScene(const std::string& path, const std::string& storedHash = {});
 // The screen that waits for `work`, the preparing of the picture at `path` (made elsewhere).
 std::unique_ptr<Scene> NewPreparePictureScene(const std::string& path, std::future<Result<PictureStage>> work);
 

@@ -7,6 +7,7 @@
 #include "game/appdata.h"
 #include "game/assets.h"
 #include "game/bgm.h"
+#include "game/picture_import.h"
 #include "game/progress.h"
 #include "platform/graphics.h"
 #include "platform/input.h"
@@ -15,6 +16,7 @@
 #include "screens/scene_error.h"
 #include "screens/scene_game.h"
 #include "screens/scene_picture.h"
+#include "screens/scene_pictures.h"
 
 namespace tessarine {
 
@@ -44,11 +46,10 @@ constexpr std::int64_t kFrameClearedHover = 3;
 constexpr std::int64_t kFrameFullscreen = 2;
 constexpr std::int64_t kFrameFullscreenHover = 3;
 
-// The hint that a photo can be dropped on the window: right of the lower stage buttons (which end at
-// x = 1500), above the window-size button (which starts at y = 980); it covers no button.
-constexpr const char* kPictureHintPath = "assets/title_picture_hint.png";
-constexpr double kPictureHintX = 1536;
-constexpr double kPictureHintY = 860;
+// The button to the player's own pictures: right of the lower stage buttons (which end at x = 1500),
+// above the window-size button (which starts at y = 980).
+constexpr std::int64_t kPicturesButtonX = 1536;
+constexpr std::int64_t kPicturesButtonY = 860;
 
 // The index of the sixth stage, which opens only when the first five are cleared.
 constexpr std::size_t kLastStage = kStageCount - 1;
@@ -97,8 +98,11 @@ std::unique_ptr<Scene> NewTitleScene() {
   scene->windowSizeImage.x = 1720;
   scene->windowSizeImage.y = 980;
 
-  // Only a hint: without it the title works as ever.
-  if (auto hint = LoadDrawableImage(kPictureHintPath)) scene->pictureHintImage = std::move(hint).value();
+  auto pictures = LoadDrawableImage("assets/title_pictures_button.png");
+  if (!pictures) return NewErrorScene("Failed to load pictures button image: " + pictures.error().Text());
+  scene->picturesButton = NewSprite(pictures.value(), 2);
+  scene->picturesButton.x = kPicturesButtonX;
+  scene->picturesButton.y = kPicturesButtonY;
 
   return scene;
 }
@@ -119,9 +123,10 @@ std::unique_ptr<Scene> TitleScene::Update() {
   const std::int64_t cx = in.CursorXInt();
   const std::int64_t cy = in.CursorYInt();
 
-  // A file dropped onto the title becomes a stage of its own.
-  if (!in.droppedFile.empty()) {
-    return leaveFor([&] { return NewPreparePictureScene(in.droppedFile); });
+  // A file dropped onto the title becomes a stage of its own; more dropped with it are kept for later.
+  if (!in.droppedFiles.empty()) {
+    BackgroundImports().Add({in.droppedFiles.begin() + 1, in.droppedFiles.end()});
+    return leaveFor([&] { return NewPreparePictureScene(in.droppedFiles.front()); });
   }
 
   if (in.leftJustPressed) {
@@ -131,6 +136,7 @@ std::unique_ptr<Scene> TitleScene::Update() {
       return leaveFor([&] { return NewGameScene(StageCode(static_cast<std::int64_t>(i) + 1)); });
     }
     if (albumIconImage.Contains(cx, cy)) return leaveFor(NewAlbumScene);
+    if (frameIndex >= kIconsEntry && picturesButton.Contains(cx, cy)) return leaveFor([] { return NewPicturesScene(); });
     if (windowSizeImage.Contains(cx, cy)) toggleFullscreen();
   }
   if (auto next = updateMenuFocus()) return next;
@@ -154,12 +160,14 @@ std::unique_ptr<Scene> TitleScene::Update() {
 std::unique_ptr<Scene> TitleScene::updateMenuFocus() {
   constexpr std::size_t kAlbumTarget = kStageCount;
   constexpr std::size_t kWindowSizeTarget = kStageCount + 1;
+  constexpr std::size_t kPicturesTarget = kStageCount + 2;
   std::vector<MenuFocus::Target> targets;
   for (std::size_t i = 0; i < kStageCount; ++i) {
     targets.push_back(i == kLastStage && !isClearAll() ? std::nullopt : MenuFocus::CentreOf(menu[i]));
   }
   targets.push_back(MenuFocus::CentreOf(albumIconImage));
   targets.push_back(MenuFocus::CentreOf(windowSizeImage));
+  targets.push_back(MenuFocus::CentreOf(picturesButton));
 
   const MenuCommand command = focus.Update(platform::CurrentInput(), targets);
   const auto focused = focus.Focused();
@@ -169,6 +177,7 @@ std::unique_ptr<Scene> TitleScene::updateMenuFocus() {
   }
   if (*focused == kAlbumTarget) return leaveFor(NewAlbumScene);
   if (*focused == kWindowSizeTarget) toggleFullscreen();
+  if (*focused == kPicturesTarget) return leaveFor([] { return NewPicturesScene(); });
   return nullptr;
 }
 
@@ -184,7 +193,7 @@ void TitleScene::ReleasePictures() {
   menu.fill(Sprite());
   albumIconImage = Sprite();
   windowSizeImage = Sprite();
-  pictureHintImage = platform::Image();
+  picturesButton = Sprite();
 }
 
 void TitleScene::Draw(platform::Image& screen) {
@@ -210,9 +219,8 @@ void TitleScene::Draw(platform::Image& screen) {
   ++frameIndex;
   if (frameIndex < kIconsEntry) return;
 
-  platform::DrawOptions hint;
-  hint.geoM.Translate(kPictureHintX, kPictureHintY);
-  screen.DrawImage(pictureHintImage, hint);
+  picturesButton.SetFrame(picturesButton.Contains(cx, cy) || focus.Is(kStageCount + 2) ? kFrameHover : kFrameNormal);
+  picturesButton.Draw(screen);
 
   albumIconImage.SetFrame(albumIconImage.Contains(cx, cy) || focus.Is(kStageCount) ? kFrameHover : kFrameNormal);
   albumIconImage.Draw(screen);

@@ -16,7 +16,8 @@
 
 namespace tessarine {
 
-// The title: background, title picture, six stage buttons, the album button and the window-size button.
+// The title: background, title picture, six stage buttons, the album button, the window-size button and
+// the button to the player's own pictures.
 class TitleScene : public Scene {
  public:
   // One tick: window keys, music loop, title animation, clicks, debug chords, stage button updates.
@@ -33,10 +34,10 @@ class TitleScene : public Scene {
   std::int64_t frameIndex = 0;            // frames drawn so far; drives the buttons' entry
   Sprite albumIconImage;                  // 2 frames at (20, 900)
   Sprite windowSizeImage;                 // 4 frames at (1720, 980): windowed 0/1, fullscreen 2/3
-  // Keyboard and pad focus: the six stage buttons (a locked sixth cannot take it), then the album and
-  // the window-size buttons.
+  // Keyboard and pad focus: the six stage buttons (a locked sixth cannot take it), then the album, the
+  // window-size and the "Your pictures" buttons.
   MenuFocus focus;
-  platform::Image pictureHintImage;  // "a photo can be dropped here", beside the buttons; may be empty
+  Sprite picturesButton;  // "Your pictures": 2 frames at (1536, 860), beside the stage buttons
 
  private:
   // Moves the focus and presses the focused button as a click on it would.

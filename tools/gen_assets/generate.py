@@ -676,15 +676,74 @@ def pieces():
     save_palette("life_image.png", life, 64, 8)
 
 
-def picture_hint():
-    """The title's hint that a photo can be dropped on the window: small and quiet, beside the buttons."""
-    w, h = 360, 104
-    p = ui.plaque(w, h, np.random.default_rng(21), face=("#2b2350", "#151030"), border=ui.STONE, tile=6, gap=1,
-                  radius=16, inset=2, face_alpha=0.72)
-    p = ui.over(p, ui.centered_text(w, h, "Drop a photo here", 30, H("#ece6f6"), serif=True, stroke=2, dy=-15))
-    p = ui.over(p, ui.centered_text(w, h, "to play it as a stage", 21, H("#cfc4e6"), serif=False, stroke=2,
-                                    dy=22))
+def pictures_button():
+    """The title's button to the player's own pictures, beside the stage buttons: normal and hover."""
+    frames = []
+    for hover in (0, 1):
+        w, h = 360, 104
+        p = ui.plaque(w, h, np.random.default_rng(21), face=("#2b2350", "#151030") if not hover else
+                      ("#6a4ab0", "#34206a"), border=ui.GOLD if hover else ui.STONE, tile=6, gap=1, radius=16,
+                      inset=2)
+        p = ui.over(p, ui.centered_text(w, h, "Your pictures", 34, ui.vertical_gold(h, w) if hover else
+                                        H("#ece6f6"), serif=True, stroke=3, dy=-14))
+        p = ui.over(p, ui.centered_text(w, h, "play your own photos", 21, H("#fff1b0") if hover else H("#cfc4e6"),
+                                        serif=False, stroke=2, dy=24))
+        frames.append(p)
+    return np.concatenate(frames, axis=1)
+
+
+def pictures_title():
+    w, h = 800, 150
+    p = ui.plaque(w, h, np.random.default_rng(23), face=("#3a1f4a", "#1a0c2a"), tile=12, gap=2, radius=30)
+    gold = lambda tx, ty, r: ui.GOLD[int(r.integers(3))]
+    p = ui.over(p, ui.lettering(w, h, "Your pictures", 84, gold, np.random.default_rng(24), tile=7, gap=2,
+                                base=H("#8a5a10"), stroke=4, xy=(w / 2, h / 2 - 12), glow=(10, H("#ffd45a"), 0.5)))
+    p = ui.over(p, ui.centered_text(w, h, "photos you have played", 26, H("#f0e6ff"), serif=False, stroke=2, dy=48))
     return p
+
+
+def pictures_add_tile():
+    """The first tile of "Your pictures": normal and hover, the thumbnails' size."""
+    frames = []
+    for hover in (0, 1):
+        w, h = 384, 216
+        p = ui.plaque(w, h, np.random.default_rng(25), face=("#2b2350", "#151030") if not hover else
+                      ("#6a4ab0", "#34206a"), border=ui.GOLD if hover else ui.STONE, tile=8, gap=2, radius=18,
+                      inset=2)
+        c = Canvas(w, h)
+        m = c.mask_draw(lambda d: (d.rectangle((w / 2 - 7, 38, w / 2 + 7, 110), fill=255),
+                                   d.rectangle((w / 2 - 36, 67, w / 2 + 36, 81), fill=255)))
+        plus = ui.rgba(w, h)
+        plus[..., :3] = H("#ffd45a") if hover else H("#e8e4f0")
+        plus[..., 3] = m * 255
+        p = ui.over(p, plus)
+        p = ui.over(p, ui.centered_text(w, h, "Add a picture", 36, ui.vertical_gold(h, w) if hover else
+                                        H("#ece6f6"), serif=True, stroke=3, dy=50))
+        frames.append(p)
+    return np.concatenate(frames, axis=1)
+
+
+def pictures_small_buttons():
+    """Page buttons (previous, next) and the tile marks (remove, view), each normal and hover: 8 frames."""
+    frames = []
+    for label in ("\u25c0", "\u25b6", "\u2715", "\u25a3"):
+        for hover in (0, 1):
+            w, h = 84, 84
+            p = ui.plaque(w, h, np.random.default_rng(26), face=("#2b2350", "#151030") if not hover else
+                          ("#6a4ab0", "#34206a"), border=ui.GOLD if hover else ui.STONE, tile=6, gap=1, radius=16,
+                          inset=2)
+            p = ui.over(p, ui.centered_text(w, h, label, 40, H("#ffd45a") if hover else H("#ece6f6"), serif=False,
+                                            stroke=2))
+            frames.append(p)
+    return np.concatenate(frames, axis=1)
+
+
+def pictures_cleared_mark():
+    """The mark on a cleared picture's tile."""
+    w, h = 150, 44
+    p = ui.plaque(w, h, np.random.default_rng(27), face=("#7a1020", "#3a0810"), border=ui.GOLD, tile=5, gap=1,
+                  radius=12, inset=2)
+    return ui.over(p, ui.centered_text(w, h, "CLEARED", 24, ui.vertical_gold(h, w), serif=True, stroke=2))
 
 
 def picture_clear_banner():
@@ -694,7 +753,11 @@ def picture_clear_banner():
 
 
 def picture_stage_pictures():
-    save_rgba("title_picture_hint.png", picture_hint())
+    save_rgba("title_pictures_button.png", pictures_button())
+    save_rgba("pictures_title_image.png", pictures_title())
+    save_rgba("pictures_add_tile.png", pictures_add_tile())
+    save_rgba("pictures_buttons.png", pictures_small_buttons())
+    save_rgba("pictures_cleared_mark.png", pictures_cleared_mark())
     save_rgba("picture_clear_banner.png", picture_clear_banner())
     save_rgba("lettering.png", lettering.build(ROOT, ASSETS))
     return "picture-stage"

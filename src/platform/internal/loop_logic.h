@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdint>
 #include <string>
+#include <vector>
 #include <utility>
 
 #include "platform/input.h"
@@ -102,10 +103,8 @@ class InputAccumulator {
     const double v = std::min(1.0, (magnitude - kStickDeadZone) / (kStickFull - kStickDeadZone));
     return raw < 0 ? -v : v;
   }
-  // A file was dropped onto the window; of several before one tick, the first counts.
-  void FileDropped(std::string path) {
-    if (droppedFile_.empty()) droppedFile_ = std::move(path);
-  }
+  // A file was dropped onto the window; several before one tick reach it together, in order.
+  void FileDropped(std::string path) { droppedFiles_.push_back(std::move(path)); }
   // Everything is released (the window lost the keyboard, for example).
   void ReleaseAll() {
     down_.fill(false);
@@ -130,8 +129,8 @@ class InputAccumulator {
     in.cursorMoved = cursorMoved_;
     in.windowDeactivated = deactivated_;
     in.stickX = stickX_;
-    in.droppedFile = std::move(droppedFile_);
-    droppedFile_.clear();
+    in.droppedFiles = std::move(droppedFiles_);
+    droppedFiles_.clear();
     pressed_.fill(false);
     leftPressed_ = false;
     cursorMoved_ = false;
@@ -162,7 +161,7 @@ class InputAccumulator {
       KeyUp(key);
     }
   }
-  std::string droppedFile_;
+  std::vector<std::string> droppedFiles_;
 };
 
 // Where the logical screen lies in an output of outputW x outputH physical pixels: scaled uniformly by

@@ -1,0 +1,447 @@
+#include "screens/scene_pictures.h"
+
+#include <algorithm>
+#include <utility>
+
+#include "base/log.h"
+#include "base/screen.h"
+#include "game/assets.h"
+#include "game/bgm.h"
+#include "game/picture_import.h"
+#include "game/progress.h"
+#include "platform/input.h"
+#include "platform/photo.h"
+#include "platform/text.h"
+#include "screens/scene_error.h"
+#include "screens/scene_picture.h"
+#include "screens/scene_title.h"
+
+namespace tessarine {
+
+namespace {
+
+constexpr int kTitleTop = 24;
+constexpr int kBottomRow = 976;
+constexpr int kPreviousX = 1340;
+constexpr int kNextX = 1796;
+constexpr int kStatusLeft = 460;  // right of Back, left of the page buttons
+// Messages are printed with the debug font magnified 2 x.
+constexpr int kTextScale = 2;
+constexpr int kFocusBorder = 6;
+constexpr int kMarkInset = 8;
+constexpr std::size_t kStatusChars = 70;
+
+// Targets of the focus after the tiles.
+constexpr std::size_t kPreviousTarget = kTilesPerPage;
+constexpr std::size_t kNextTarget = kTilesPerPage + 1;
+constexpr std::size_t kBackTarget = kTilesPerPage + 2;
+
+constexpr platform::Color kShade{10, 6, 20, 200};
+constexpr platform::Color kGold{255, 212, 90, 255};
+
+bool inside(const platform::Rect& r, std::int64_t x, std::int64_t y) {
+  return x >= r.left && x < r.right && y >= r.top && y < r.bottom;
+}
+
+// Lines of text (one a '\n') on a transparent image, for drawing magnified.
+platform::Image printed(const std::string& text) {
+  int lines = 1;
+  std::size_t longest = 0;
+  std::size_t start = 0;
+  for (std::size_t i = 0; i <= text.size(); ++i) {
+    if (i == text.size() || text[i] == '\n') {
+      longest = std::max(longest, i - start);
+      start = i + 1;
+      if (i < text.size()) ++lines;
+    }
+  }
+  if (text.empty()) return {};
+  platform::Image image = platform::Image::Blank(static_cast<int>(longest) * platform::kDebugCharWidth,
+                                                 lines * platform::kDebugCharHeight);
+  int y = 0;
+  start = 0;
+  for (std::size_t i = 0; i <= text.size(); ++i) {
+    if (i == text.size() || text[i] == '\n') {
+      platform::DebugPrintAt(image, text.substr(start, i - start), 0, y);
+      y += platform::kDebugCharHeight;
+      start = i + 1;
+    }
+  }
+  return image;
+}
+
+// Draws `image` magnified kTextScale x with its top-left corner at (x, y); centred on x when `centre`.
+void drawText(platform::Image& screen, const platform::Image& image, double x, double y, bool centre = false) {
+  if (image.IsEmpty()) return;
+  platform::DrawOptions op;
+  op.geoM.Scale(kTextScale, kTextScale);
+  op.geoM.Translate(centre ? x - image.Width() * kTextScale / 2.0 : x, y);
+  screen.DrawImage(image, op);
+}
+
+// Draws the 1 x 1 `pixel` stretched over `r`.
+void fillRect(platform::Image& screen, const platform::Image& pixel, const platform::Rect& r) {
+  platform::DrawOptions op;
+  op.geoM.Scale(r.Width(), r.Height());
+  op.geoM.Translate(r.left, r.top);
+  screen.DrawImage(pixel, op);
+}
+
+// Draws `image` scaled to fill `r`.
+void drawInto(platform::Image& screen, const platform::Image& image, const platform::Rect& r) {
+  if (image.IsEmpty() || image.Width() == 0 || image.Height() == 0) return;
+  platform::DrawOptions op;
+  op.geoM.Scale(static_cast<double>(r.Width()) / image.Width(), static_cast<double>(r.Height()) / image.Height());
+  op.geoM.Translate(r.left, r.top);
+  op.filter = platform::Filter::Linear;
+  screen.DrawImage(image, op);
+}
+
+bool contains(const Sprite& s, std::int64_t x, std::int64_t y) { return s.Contains(x, y); }
+
+}  // namespace
+
+platform::Rect TileRect(int slot) {
+  const int left = kTileLeft + kTileStepX * (slot % kTileColumns);
+  const int top = kTileTop + kTileStepY * (slot / kTileColumns);
+  return {left, top, left + kTileWidth, top + kTileHeight};
+}
+
+platform::Rect RemoveMarkRect(int slot) {
+  const platform::Rect t = TileRect(slot);
+  return {t.right - kMarkInset - kMarkSize, t.top + kMarkInset, t.right - kMarkInset, t.top + kMarkInset + kMarkSize};
+}
+
+platform::Rect ViewMarkRect(int slot) {
+  const platform::Rect r = RemoveMarkRect(slot);
+  const int step = kMarkSize + kMarkInset;
+  return {r.left - step, r.top, r.right - step, r.bottom};
+}
+
+int PageCount(std::size_t pictures) {
+  return static_cast<int>((pictures + 1 + kTilesPerPage - 1) / kTilesPerPage);
+}
+
+std::unique_ptr<Scene> NewPicturesScene(int page) {
+  auto scene = std::make_unique<PicturesScene>();
+
+  auto bg = LoadDrawableImage("assets/album_back_image.jpg");
+  if (!bg) return NewErrorScene("Failed to load background image: " + bg.error().Text());
+  scene->bgImage = std::move(bg).value();
+  auto title = LoadDrawableImage("assets/pictures_title_image.png");
+  if (!title) return NewErrorScene("Failed to load title image: " + title.error().Text());
+  scene->titleImage = std::move(title).value();
+  auto add = LoadDrawableImage("assets/pictures_add_tile.png");
+  if (!add) return NewErrorScene("Failed to load add picture image: " + add.error().Text());
+  scene->addTile = NewSprite(add.value(), 2);
+  auto buttons = LoadDrawableImage("assets/pictures_buttons.png");
+  if (!buttons) return NewErrorScene("Failed to load page button image: " + buttons.error().Text());
+  const auto pair = [&](int first) {
+    const int w = buttons.value().Width() / 8;
+    return NewSprite(buttons.value().SubImage({first * w, 0, (first + 2) * w, buttons.value().Height()}), 2);
+  };
+  scene->previousButton = pair(0);
+  scene->nextButton = pair(2);
+  scene->removeMark = pair(4);
+  scene->viewMark = pair(6);
+  scene->previousButton.x = kPreviousX;
+  scene->nextButton.x = kNextX;
+  scene->previousButton.y = scene->nextButton.y = kBottomRow;
+  auto cleared = LoadDrawableImage("assets/pictures_cleared_mark.png");
+  if (!cleared) return NewErrorScene("Failed to load cleared mark image: " + cleared.error().Text());
+  scene->clearedMark = std::move(cleared).value();
+  auto back = LoadDrawableImage("assets/return_menu_button.png");
+  if (!back) return NewErrorScene("Failed to load return button image: " + back.error().Text());
+  scene->returnButtonImage = NewSprite(back.value(), 2);
+  scene->returnButtonImage.x = 20;
+  scene->returnButtonImage.y = kBottomRow;
+
+  scene->shade_ = platform::Image::Blank(1, 1);
+  scene->shade_.Fill(kShade);
+  scene->gold_ = platform::Image::Blank(1, 1);
+  scene->gold_.Fill(kGold);
+
+  if (auto store = PictureStore::InSaveFolder()) {
+    scene->store = std::move(store).value();
+  } else {
+    PrintLine("Your pictures: " + store.error().Text());
+  }
+  scene->seenImports = BackgroundImports().Finished();
+  scene->page = page;
+  scene->Reload();
+  (void)BackgroundImports().TakeMessage();  // news from before this screen is not repeated
+
+  if (auto err = PlayBGM("assets/album_bgm.mp3", 1.0)) PrintLine(err->Text());
+  return scene;
+}
+
+std::optional<std::size_t> PicturesScene::ItemAt(int slot) const {
+  const std::size_t item = static_cast<std::size_t>(page) * kTilesPerPage + static_cast<std::size_t>(slot);
+  if (slot < 0 || slot >= kTilesPerPage || item > pictures.size()) return std::nullopt;
+  return item;
+}
+
+void PicturesScene::Reload() {
+  pictures = store ? store->List() : std::vector<StoredPicture>{};
+  std::reverse(pictures.begin(), pictures.end());
+  if (confirmRemove && std::none_of(pictures.begin(), pictures.end(),
+                                    [&](const StoredPicture& p) { return p.hash == *confirmRemove; })) {
+    confirmRemove.reset();
+  }
+  ShowPage(page);
+}
+
+void PicturesScene::ShowPage(int wanted) {
+  page = std::clamp(wanted, 0, PageCount(pictures.size()) - 1);
+  thumbs.assign(kTilesPerPage, platform::Image{});
+  for (int slot = 0; slot < kTilesPerPage; ++slot) {
+    const auto item = ItemAt(slot);
+    if (!item || *item == 0 || !store) continue;
+    if (auto thumb = store->LoadThumbnail(pictures[*item - 1].hash)) thumbs[slot] = platform::Image::FromPicture(thumb.value());
+  }
+  const int pages = PageCount(pictures.size());
+  pageText_ = pages > 1 ? printed("Page " + std::to_string(page + 1) + " / " + std::to_string(pages)) : platform::Image{};
+}
+
+void PicturesScene::setStatus(const std::string& text) {
+  if (text == status) return;
+  status = text;
+  std::string line = text;
+  if (line.size() > kStatusChars) line = line.substr(0, kStatusChars - 3) + "...";
+  statusText_ = printed(line);
+}
+
+void PicturesScene::openPicker() {
+  if (!picker) picker = platform::NewSystemFilePicker();
+  if (picker->IsOpen()) return;  // one dialog at a time
+  if (!picker->Open()) {
+    noPicker = true;
+    addTileText_ = printed("No file picker was found.\nDrop PNG or JPEG files\nonto this window to add\nthem here.");
+    return;
+  }
+  setStatus("Choose pictures in the dialog...");
+}
+
+std::unique_ptr<Scene> PicturesScene::back() {
+  StopBGM();
+  PlaySelectSound();
+  return NewTitleScene();
+}
+
+std::unique_ptr<Scene> PicturesScene::view(const StoredPicture& picture) {
+  if (!store) return nullptr;
+  auto bytes = platform::ReadPhotoFile(store->CoverPath(picture.hash));
+  if (!bytes) return nullptr;
+  auto decoded = platform::DecodePicture(bytes.value());
+  if (!decoded) return nullptr;
+  PlaySelectSound();
+  auto scene = std::make_unique<PictureViewScene>();
+  scene->picture = platform::Image::FromPicture(decoded.value());
+  scene->page = page;
+  return scene;
+}
+
+void PicturesScene::armOrRemove(const std::string& hash) {
+  if (confirmRemove != hash) {
+    confirmRemove = hash;
+    confirmText_ = printed("Remove it?\nPress again.");
+    return;
+  }
+  confirmRemove.reset();
+  if (!store) return;
+  if (auto err = store->Remove(hash)) {
+    setStatus("Could not remove it: " + err->Text());
+    return;
+  }
+  setStatus("Removed.");
+  Reload();
+}
+
+std::unique_ptr<Scene> PicturesScene::pressTile(int slot) {
+  const auto item = ItemAt(slot);
+  if (!item) return nullptr;
+  PlaySelectSound();
+  if (*item == 0) {
+    openPicker();
+    return nullptr;
+  }
+  StopBGM();
+  const StoredPicture& picture = pictures[*item - 1];
+  return NewPreparePictureScene(store->CoverPath(picture.hash), picture.hash);
+}
+
+std::unique_ptr<Scene> PicturesScene::Update() {
+  HandleWindowRestore();
+  EnsureBGMLooping();
+  const auto& in = platform::CurrentInput();
+  const std::int64_t cx = in.CursorXInt();
+  const std::int64_t cy = in.CursorYInt();
+
+  // Files chosen in the dialog or dropped on the window are added in the background.
+  if (picker) {
+    if (auto chosen = picker->Poll()) {
+      BackgroundImports().Add(*chosen);
+      setStatus(chosen->empty() ? "" : "Adding...");
+    }
+  }
+  if (!in.droppedFiles.empty()) BackgroundImports().Add(in.droppedFiles);
+  if (const auto finished = BackgroundImports().Finished(); finished != seenImports) {
+    seenImports = finished;
+    Reload();
+  }
+  if (const std::size_t pending = BackgroundImports().Pending(); pending > 0) {
+    setStatus("Adding " + std::to_string(pending) + (pending == 1 ? " picture..." : " pictures..."));
+  } else if (std::string message = BackgroundImports().TakeMessage(); !message.empty()) {
+    setStatus(message);
+  } else if (status.rfind("Adding", 0) == 0) {
+    setStatus("");
+  }
+
+  const int pages = PageCount(pictures.size());
+  if (in.leftJustPressed) {
+    for (int slot = 0; slot < kTilesPerPage; ++slot) {
+      const auto item = ItemAt(slot);
+      if (!item || *item == 0) continue;
+      const StoredPicture& picture = pictures[*item - 1];
+      if (inside(RemoveMarkRect(slot), cx, cy)) {
+        PlaySelectSound();
+        armOrRemove(picture.hash);
+        return nullptr;
+      }
+      if (picture.cleared && inside(ViewMarkRect(slot), cx, cy)) {
+        if (auto next = view(picture)) return next;
+      }
+    }
+    confirmRemove.reset();
+    for (int slot = 0; slot < kTilesPerPage; ++slot) {
+      if (inside(TileRect(slot), cx, cy)) return pressTile(slot);
+    }
+    if (page > 0 && contains(previousButton, cx, cy)) {
+      PlaySelectSound();
+      ShowPage(page - 1);
+    } else if (page + 1 < pages && contains(nextButton, cx, cy)) {
+      PlaySelectSound();
+      ShowPage(page + 1);
+    } else if (contains(returnButtonImage, cx, cy)) {
+      return back();
+    }
+  }
+
+  std::vector<MenuFocus::Target> targets;
+  for (int slot = 0; slot < kTilesPerPage; ++slot) {
+    const platform::Rect r = TileRect(slot);
+    targets.push_back(ItemAt(slot) ? MenuFocus::Target(std::pair<std::int64_t, std::int64_t>{
+                                         (r.left + r.right) / 2, (r.top + r.bottom) / 2})
+                                   : std::nullopt);
+  }
+  targets.push_back(page > 0 ? MenuFocus::CentreOf(previousButton) : std::nullopt);
+  targets.push_back(page + 1 < pages ? MenuFocus::CentreOf(nextButton) : std::nullopt);
+  targets.push_back(MenuFocus::CentreOf(returnButtonImage));
+  const std::optional<std::size_t> before = focus.Focused();
+  const MenuCommand command = focus.Update(in, targets);
+  const auto focused = focus.Focused();
+  if (focused != before) confirmRemove.reset();
+  if (command.back) return back();
+  if (focused && *focused < kTilesPerPage) {
+    const auto item = ItemAt(static_cast<int>(*focused));
+    const StoredPicture* picture = item && *item > 0 ? &pictures[*item - 1] : nullptr;
+    if (picture && in.IsJustPressed(platform::Key::Delete)) {
+      PlaySelectSound();
+      armOrRemove(picture->hash);
+      return nullptr;
+    }
+    if (picture && picture->cleared && (in.IsJustPressed(platform::Key::Space) || in.IsJustPressed(platform::Key::PadStart))) {
+      if (auto next = view(*picture)) return next;
+    }
+    if (command.press) return pressTile(static_cast<int>(*focused));
+  } else if (focused && command.press) {
+    if (*focused == kBackTarget) return back();
+    PlaySelectSound();
+    ShowPage(*focused == kPreviousTarget ? page - 1 : page + 1);
+    // The focus stays on the page buttons while there are pages that way.
+    if (*focused == kPreviousTarget && page == 0) focus.Clear();
+    if (*focused == kNextTarget && page + 1 >= PageCount(pictures.size())) focus.Clear();
+  }
+  return nullptr;
+}
+
+void PicturesScene::Draw(platform::Image& screen) {
+  screen.DrawImage(bgImage);
+  platform::DrawOptions titleAt;
+  titleAt.geoM.Translate((kScreenWidth - titleImage.Width()) / 2.0, kTitleTop);
+  screen.DrawImage(titleImage, titleAt);
+
+  const auto& in = platform::CurrentInput();
+  const std::int64_t cx = in.CursorXInt();
+  const std::int64_t cy = in.CursorYInt();
+
+  for (int slot = 0; slot < kTilesPerPage; ++slot) {
+    const auto item = ItemAt(slot);
+    if (!item) continue;
+    const platform::Rect r = TileRect(slot);
+    const bool over = inside(r, cx, cy) || focus.Is(static_cast<std::size_t>(slot));
+    if (*item == 0) {
+      addTile.x = r.left;
+      addTile.y = r.top;
+      addTile.SetFrame(over && !noPicker ? 1 : 0);
+      addTile.Draw(screen);
+      if (noPicker) {
+        fillRect(screen, shade_, r);
+        drawText(screen, addTileText_, (r.left + r.right) / 2.0, r.top + 40, true);
+      }
+      continue;
+    }
+    const StoredPicture& picture = pictures[*item - 1];
+    if (over) {
+      fillRect(screen, gold_, {r.left - kFocusBorder, r.top - kFocusBorder, r.right + kFocusBorder, r.bottom + kFocusBorder});
+    }
+    if (thumbs[static_cast<std::size_t>(slot)].IsEmpty()) {
+      fillRect(screen, shade_, r);
+    } else {
+      drawInto(screen, thumbs[static_cast<std::size_t>(slot)], r);
+    }
+    if (picture.cleared) {
+      platform::DrawOptions at;
+      at.geoM.Translate(r.left + kMarkInset, r.bottom - kMarkInset - clearedMark.Height());
+      screen.DrawImage(clearedMark, at);
+      viewMark.SetFrame(inside(ViewMarkRect(slot), cx, cy) ? 1 : 0);
+      drawInto(screen, viewMark.GetImage(), ViewMarkRect(slot));
+    }
+    const bool confirming = confirmRemove == picture.hash;
+    if (confirming) {
+      fillRect(screen, shade_, r);
+      drawText(screen, confirmText_, (r.left + r.right) / 2.0, r.top + 80, true);
+    }
+    removeMark.SetFrame(confirming || inside(RemoveMarkRect(slot), cx, cy) ? 1 : 0);
+    drawInto(screen, removeMark.GetImage(), RemoveMarkRect(slot));
+  }
+
+  const int pages = PageCount(pictures.size());
+  if (page > 0) {
+    previousButton.SetFrame(contains(previousButton, cx, cy) || focus.Is(kPreviousTarget) ? 1 : 0);
+    previousButton.Draw(screen);
+  }
+  if (page + 1 < pages) {
+    nextButton.SetFrame(contains(nextButton, cx, cy) || focus.Is(kNextTarget) ? 1 : 0);
+    nextButton.Draw(screen);
+  }
+  drawText(screen, pageText_, (kPreviousX + 84 + kNextX) / 2.0, kBottomRow + 26, true);
+  drawText(screen, statusText_, kStatusLeft, kBottomRow + 26);
+
+  returnButtonImage.SetFrame(contains(returnButtonImage, cx, cy) || focus.Is(kBackTarget) ? 1 : 0);
+  returnButtonImage.Draw(screen);
+}
+
+std::unique_ptr<Scene> PictureViewScene::Update() {
+  HandleWindowRestore();
+  EnsureBGMLooping();
+  const auto& in = platform::CurrentInput();
+  const MenuCommand keys = ReadMenuCommand(in);
+  if (!in.leftJustPressed && !keys.press && !keys.back) return nullptr;
+  PlaySelectSound();
+  return NewPicturesScene(page);
+}
+
+void PictureViewScene::Draw(platform::Image& screen) { screen.DrawImage(picture); }
+
+}  // namespace tessarine
