@@ -32,6 +32,7 @@
 #include "screens/scene_win.h"
 #include "screens/scene_game.h"
 #include "screens/scene_picture.h"
+#include "screens/scene_pictures.h"
 #include "screens/scene_title.h"
 #include "support/test_support.h"
 
@@ -547,6 +548,15 @@ std::vector<ScreenVisit> EveryScreen(std::vector<std::promise<Result<PictureStag
        [] { return NewPictureErrorScene("/photos/notes.png", "it is not a PNG or JPEG picture"); }},
       {"picture stage clear", "PictureWinScene", [] { return NewPictureWinScene(PlainPicture()); }, [](Scene&) {},
        [](Scene&) { return std::vector<Animation>{}; }, ReturnButton},
+      {"your pictures", "PicturesScene", [] { return NewPicturesScene(); }, [](Scene&) {},
+       [](Scene&) { return std::vector<Animation>{}; },
+       [](Scene& s) { return std::optional<Rect>(SpriteBox(dynamic_cast<PicturesScene&>(s).returnButtonImage)); }},
+      {"a kept picture shown whole", "PictureViewScene",
+       []() -> std::unique_ptr<Scene> {
+         auto view = std::make_unique<PictureViewScene>();
+         view->picture = PlainPicture();
+         return view;
+       }},
   };
 }
 
