@@ -101,9 +101,11 @@ Result<std::string> SaveReplay(const Replay& replay, bool cleared) {
   const std::vector<std::uint8_t> bytes = WriteReplay(replay);
   std::string name = replayFileName(replay, cleared);
   // Two plays ended in the same millisecond (or a clock set back) keep both.
+  const std::size_t stemLength = name.size() - std::char_traits<char>::length(kReplayExtension);
+  const std::string stem = name.substr(0, stemLength);
   for (int n = 2; fs::exists(toPath(folder.value()) / toPath(name), ec) && n < 100; ++n) {
-    name = replayFileName(replay, cleared);
-    name.insert(name.size() - std::char_traits<char>::length(kReplayExtension), "-" + std::to_string(n));
+    name = stem;
+    name.append(1, '-').append(std::to_string(n)).append(kReplayExtension);
   }
   if (MaybeError err =
           SaveGameData(std::string(kReplayFolderName) + "/" + name, std::string(bytes.begin(), bytes.end()))) {

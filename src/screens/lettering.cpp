@@ -134,7 +134,11 @@ void DrawLine(platform::Picture& picture, const platform::Picture& atlas, Face f
     int x = pen;
     for (char32_t c : line) {
       const Glyph& g = FindGlyph(face, c);
-      for (int row = 0; row < g.height; ++row) {
+      // A glyph the atlas does not hold (a picture of another size in its place) is left out, not read
+      // beyond the atlas.
+      const bool inAtlas = g.x >= 0 && g.y >= 0 && g.x + g.width <= atlas.width && g.y + g.height <= atlas.height &&
+                           atlas.rgba.size() >= static_cast<std::size_t>(atlas.width) * atlas.height * 4;
+      for (int row = 0; inAtlas && row < g.height; ++row) {
         const int py = baseline + g.top + row;
         if (py < 0 || py >= picture.height) continue;
         Rgb fill = kPale;
