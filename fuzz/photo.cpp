@@ -54,7 +54,16 @@ Size claimedSize(std::span<const std::uint8_t> bytes) {
                                 &colorspace) == 0) {
     return {w, h};
   }
-  return {0, 0};
+  // TurboJPEG's header reader gives up on unusual sampling factors that the decoder still takes: the
+  // largest frame header (SOF0 to SOF2) in the bytes says what the decoder would be asked to hold.
+  Size largest{0, 0};
+  for (std::size_t i = 0; i + 8 < bytes.size(); ++i) {
+    if (bytes[i] != 0xff || bytes[i + 1] < 0xc0 || bytes[i + 1] > 0xc2) continue;
+    const int fh = bytes[i + 5] << 8 | bytes[i + 6];
+    const int fw = bytes[i + 7] << 8 | bytes[i + 8];
+    if (std::int64_t{fw} * fh > std::int64_t{largest.width} * largest.height) largest = {fw, fh};
+  }
+  return largest;
 }
 
 }  // namespace
