@@ -72,31 +72,12 @@ esac
 source "$ROOT/tests/e2e/lib.sh"
 # Our own displays, away from the end-to-end runs' range.
 read -r first last <<<"${SOAK_DISPLAYS:-150 159}"
-e2e_start_x_range() {
-  local n
-  for n in $(seq "$first" "$last"); do
-    [[ -e /tmp/.X11-unix/X$n || -e /tmp/.X$n-lock ]] && continue
-    Xvfb ":$n" -screen 0 "${E2E_SCREEN_W}x${E2E_SCREEN_H}x24" -nolisten tcp >"$E2E_TMP/xvfb.log" 2>&1 &
-    E2E_XVFB_PID=$!
-    export DISPLAY=":$n"
-    for _ in $(seq 1 100); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.1; done
-    if xdpyinfo >/dev/null 2>&1; then
-      openbox --sm-disable >"$E2E_TMP/openbox.log" 2>&1 &
-      E2E_WM_PID=$!
-      sleep 0.5
-      return 0
-    fi
-    kill "$E2E_XVFB_PID" 2>/dev/null || true
-  done
-  echo "cannot start Xvfb on displays $first..$last" >&2
-  return 1
-}
 cleanup() {
   [[ -n "${GAME_PID:-}" ]] && kill "$GAME_PID" 2>/dev/null || true
   e2e_stop_x
 }
 trap cleanup EXIT
-e2e_start_x_range
+e2e_start_x "$first" "$last"
 
 export TESSARINE_PROBE_FILE="$PROBE" ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1}
 # The system libraries' own leaks at exit, as the end-to-end runs suppress them.

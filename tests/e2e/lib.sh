@@ -5,10 +5,10 @@
 E2E_SCREEN_W=1280
 E2E_SCREEN_H=720
 
-# Starts Xvfb and openbox on a free display; exports DISPLAY.
+# Starts Xvfb and openbox on a free display (among displays $1..$2, by default 90..140); exports DISPLAY.
 e2e_start_x() {
-  local n
-  for n in $(seq 90 140); do
+  local n first=${1:-90} last=${2:-140}
+  for n in $(seq "$first" "$last"); do
     [[ -e /tmp/.X11-unix/X$n || -e /tmp/.X$n-lock ]] && continue
     Xvfb ":$n" -screen 0 "${E2E_SCREEN_W}x${E2E_SCREEN_H}x24" -nolisten tcp >"$E2E_TMP/xvfb.log" 2>&1 &
     E2E_XVFB_PID=$!
@@ -25,7 +25,7 @@ e2e_start_x() {
     fi
     kill "$E2E_XVFB_PID" 2>/dev/null || true
   done
-  echo "cannot start Xvfb" >&2
+  echo "cannot start Xvfb on displays $first..$last" >&2
   return 1
 }
 
