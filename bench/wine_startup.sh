@@ -32,7 +32,7 @@ for renderer in direct3d11 software; do
     t0=$(now)
     TESSARINE_RENDERER=$renderer SDL_AUDIODRIVER=dummy wine "$EXE" >/dev/null 2>&1 </dev/null &
     GAME_PID=$!
-    GAME_WID=$(timeout 120 xdotool search --sync --onlyvisible --name '^Tessarine$' | head -n 1)
+    GAME_WID=$(e2e_find_window 120)
     t1=$(now)
     until /usr/bin/python3 "$E2E_DIR/screen_check.py" region "$(e2e_screenshot "$E2E_TMP/shot.png")" \
         "$ASSETS/title_back_image.jpg" 1600 20 300 900 >/dev/null; do

@@ -35,6 +35,20 @@ e2e_stop_x() {
   wait 2>/dev/null || true
 }
 
+# Prints the id of the game's visible window once it appears, waiting up to $1 seconds (default 60);
+# prints nothing when it does not appear, or when the game ($GAME_PID, if set) has ended first. One
+# search at a time rather than xdotool's --sync: a --sync search gives up at the first X error, which a
+# window vanishing mid-search (Wine makes and drops several while it starts) raises.
+e2e_find_window() {
+  local end=$((SECONDS + ${1:-60})) wid
+  while ((SECONDS < end)); do
+    wid=$(xdotool search --onlyvisible --name '^Tessarine$' 2>/dev/null | head -n 1) || true
+    [[ -n "$wid" ]] && { echo "$wid"; return 0; }
+    [[ -n "${GAME_PID:-}" ]] && ! kill -0 "$GAME_PID" 2>/dev/null && return 0
+    sleep 0.2
+  done
+}
+
 # Starts the game with a fresh (or the given, when not "") save root and the game arguments after it;
 # sets GAME_PID and GAME_WID. Its standard output goes to $E2E_TMP/game.out, standard error to
 # $E2E_TMP/game.err, and the mixed sound (SDL's disk audio driver, unless E2E_AUDIO_DRIVER names
@@ -47,7 +61,7 @@ e2e_start_game() {
   LOCALAPPDATA="$E2E_SAVE_ROOT" SDL_AUDIODRIVER="${E2E_AUDIO_DRIVER:-disk}" SDL_DISKAUDIOFILE="$E2E_TMP/audio.raw" \
     "$GAME_BIN" "$@" >"$E2E_TMP/game.out" 2>"$E2E_TMP/game.err" </dev/null &
   GAME_PID=$!
-  GAME_WID=$(timeout 60 xdotool search --sync --onlyvisible --name '^Tessarine$' 2>/dev/null | head -n 1)
+  GAME_WID=$(e2e_find_window 60)
   if [[ -z "$GAME_WID" ]]; then
     echo "the game window did not appear" >&2
     cat "$E2E_TMP/game.err" >&2

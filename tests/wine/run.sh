@@ -74,7 +74,7 @@ start_game() {
   env WINEPREFIX="$prefix" USER="$user" SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE="$audio_win" "$@" \
     wine "$EXE" >"$E2E_TMP/game.out" 2>"$E2E_TMP/game.err" </dev/null &
   GAME_PID=$!
-  GAME_WID=$(timeout 120 xdotool search --sync --onlyvisible --name '^Tessarine$' 2>/dev/null | head -n 1) || true
+  GAME_WID=$(e2e_find_window 120)
   [[ -n "$GAME_WID" ]] || fail "the game window did not appear"
   WINDOW_NS=$(date +%s%N)
   xdotool windowactivate --sync "$GAME_WID" >/dev/null 2>&1 || xdotool windowfocus --sync "$GAME_WID" || true

@@ -7,7 +7,7 @@ for sig in TERM INT; do
   LOCALAPPDATA="$E2E_SAVE_ROOT" SDL_AUDIODRIVER=dummy env --default-signal=INT \
     "$GAME_BIN" >"$E2E_TMP/game.out" 2>"$E2E_TMP/game.err" </dev/null &
   GAME_PID=$!
-  GAME_WID=$(timeout 60 xdotool search --sync --onlyvisible --name '^Tessarine$' 2>/dev/null | head -n 1)
+  GAME_WID=$(e2e_find_window 60)
   [[ -n "$GAME_WID" ]] || e2e_fail "the game window did not appear"
   sleep 0.5
   kill -"$sig" "$GAME_PID"
