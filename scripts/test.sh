@@ -7,11 +7,17 @@
 # Needs no display and no sound card.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-scripts/install-deps.sh test
-TESSARINE_WERROR=ON scripts/build-windows.sh
-TESSARINE_WERROR=ON scripts/build-web.sh
+# Each step's time is printed at its end, so a slow run shows where its minutes went.
+step() {
+  local t0=$SECONDS
+  "$@"
+  echo "== $* : $((SECONDS - t0)) s" >&2
+}
+step scripts/install-deps.sh test
+TESSARINE_WERROR=ON step scripts/build-windows.sh
+TESSARINE_WERROR=ON step scripts/build-web.sh
 export TESSARINE_REQUIRE_WINDOWS_ZIP=1 TESSARINE_REQUIRE_WEB_ZIP=1
 cmake --preset ci >/dev/null
-cmake --build --preset ci -j"$(nproc)"
-ctest --preset ci -j"$(nproc)"
-scripts/fuzz.sh "${TESSARINE_FUZZ_SECONDS:-20}"
+step cmake --build --preset ci -j"$(nproc)"
+step ctest --preset ci -j"$(nproc)"
+step scripts/fuzz.sh "${TESSARINE_FUZZ_SECONDS:-20}"
