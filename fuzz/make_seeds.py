@@ -152,3 +152,45 @@ for name, args in [("none", []), ("fullscreen", ["--fullscreen"]), ("windowed_pi
                    ("version", ["--version"]), ("end_of_options", ["--", "file"]), ("unknown", ["--colour=red"]),
                    ("picture_missing", ["--picture"])]:
     out("cli", name, b"\x00".join(a.encode() for a in args))
+
+
+# ---- Replay files (the layout is described in src/stage/replay.cpp).
+
+def fnv1a64(data):
+    h = 0xCBF29CE484222325
+    for b in data:
+        h = ((h ^ b) * 0x100000001B3) & 0xFFFFFFFFFFFFFFFF
+    return h
+
+
+def varint(v):
+    b = bytearray()
+    while True:
+        byte = v & 0x7F
+        v >>= 7
+        b.append(byte | (0x80 if v else 0))
+        if not v:
+            return bytes(b)
+
+
+def replay(stage, runs, interval=0, picture_map=None, version=b"0.2.0", final=0x1234):
+    """runs: (ticks, cursor x, flags, stick step); flags as the file stores them."""
+    ticks = sum(r[0] for r in runs)
+    body = b"TSRP" + struct.pack("<HB", 1, len(version)) + version + struct.pack("<BQ", stage, 0x5EED if picture_map else 0)
+    if picture_map is not None:
+        body += struct.pack("<BB", len(picture_map[0]), len(picture_map)) + bytes(c for row in picture_map for c in row)
+    body += struct.pack("<IQII", ticks, final, interval, len(runs))
+    for count, x, flags, step in runs:
+        body += varint(count) + varint((x << 1) ^ (x >> 31) & 0xFFFFFFFF) + struct.pack("<Bb", flags, step)
+    if interval:
+        body += b"".join(struct.pack("<Q", 0xC0FFEE + k) for k in range(ticks // interval))
+    return body + struct.pack("<Q", fnv1a64(body))
+
+
+still = 1 << 3  # no key held
+out("replay", "stage01_launch", replay(1, [(30, 960, still | 2, 0), (1, 960, still | 1, 0), (200, 700, still | 2, 0)]))
+out("replay", "stage06_keys", replay(6, [(10, 0, 0, 0), (1, 0, 1 | (2 << 3), 0), (120, 0, 2 << 3, 0), (60, 0, 4 | still, -12)],
+                                     interval=60))
+out("replay", "picture", replay(0, [(5, 1500, still | 2, 0), (1, 1500, still | 1, 0), (300, 400, still | 2, 0)],
+                                interval=100, picture_map=[[0, 1, 2, 1], [1, 1, 0, 2], [2, 0, 1, 1]]))
+out("replay", "empty", replay(2, []))

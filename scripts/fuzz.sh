@@ -3,9 +3,10 @@
 # fuzzes each for SECONDS (default 60), one at a time at the lowest priority, starting from its committed
 # seed corpus fuzz/corpus/<target>/ and its dictionary fuzz/dict/<target>.dict.
 #
-#   scripts/fuzz.sh [--merge] [SECONDS] [TARGET...]      targets: photo jpeg_orientation save_record settings cli
+#   scripts/fuzz.sh [--merge] [SECONDS] [TARGET...]      targets: photo jpeg_orientation save_record settings cli replay
 #
-# Prints per target: executions per second, coverage (edges and features), corpus size and findings.
+# Prints per target: wall and CPU seconds, executions per second, coverage (edges and features), corpus
+# size and findings; each run is also added to build/fuzz/runs.tsv, to add up the time a target has had.
 # A finding (crash, sanitizer report, leak, an input slower than 1 s or above 512 MB) is saved under
 # build/fuzz/findings/<target>/ and makes the script fail, naming the target and the file. To keep it as a
 # regression, fix the fault and copy the file into tests/fuzz/regressions/<target>/: the normal test suite
@@ -16,7 +17,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-all_targets=(photo jpeg_orientation save_record settings cli)
+all_targets=(photo jpeg_orientation save_record settings cli replay)
 merge=0
 if [[ "${1:-}" == "--merge" ]]; then merge=1; shift; fi
 seconds=60
@@ -42,7 +43,7 @@ echo "fuzz targets built in $((SECONDS - build_start)) s"
 out=build/fuzz
 failed=()
 timeout=${TESSARINE_FUZZ_TIMEOUT:-1}
-printf '%-18s %8s %10s %8s %8s %12s %s\n' target seconds exec/s edges features corpus findings
+printf '%-18s %8s %8s %10s %8s %8s %12s %s\n' target seconds cpu-s exec/s edges features corpus findings
 for t in "${targets[@]}"; do
   corpus=$out/corpus/$t
   findings=$out/findings/$t
@@ -53,9 +54,12 @@ for t in "${targets[@]}"; do
   before=$(find "$findings" -type f | wc -l)
   status=0
   # A single input must finish well under a second and stay under 512 MB.
-  nice -n 19 "$out/fuzz/fuzz_$t" "$corpus" "fuzz/corpus/$t" "${dict[@]}" \
-    -max_total_time="$seconds" -timeout="$timeout" -rss_limit_mb=512 -malloc_limit_mb=512 \
-    -artifact_prefix="$findings/" -print_final_stats=1 -close_fd_mask=1 >"$log" 2>&1 || status=$?
+  TIMEFORMAT='%U %S'
+  { time nice -n 19 "$out/fuzz/fuzz_$t" "$corpus" "fuzz/corpus/$t" "${dict[@]}" \
+      -max_total_time="$seconds" -timeout="$timeout" -rss_limit_mb=512 -malloc_limit_mb=512 \
+      -artifact_prefix="$findings/" -print_final_stats=1 -close_fd_mask=1 >"$log" 2>&1 || status=$?; } \
+    2>"$log.cpu"
+  cpu=$(awk '{ printf "%d", $1 + $2 }' "$log.cpu")
   last=$(grep -E '^#[0-9]+' "$log" | grep -E 'cov: ' | tail -n 1 || true)
   edges=$(sed -nE 's/.* cov: ([0-9]+).*/\1/p' <<<"$last")
   features=$(sed -nE 's/.* ft: ([0-9]+).*/\1/p' <<<"$last")
@@ -69,8 +73,11 @@ for t in "${targets[@]}"; do
     verdict="FOUND (see $log)"
     failed+=("$t")
   fi
-  printf '%-18s %8s %10s %8s %8s %12s %s\n' "$t" "${elapsed:-?}" "${rate:-?}" "${edges:-?}" "${features:-?}" \
-    "$files/${kbytes}K" "$verdict"
+  printf '%-18s %8s %8s %10s %8s %8s %12s %s\n' "$t" "${elapsed:-?}" "$cpu" "${rate:-?}" "${edges:-?}" \
+    "${features:-?}" "$files/${kbytes}K" "$verdict"
+  # Every run on this machine, for adding up how long each target has been fuzzed.
+  printf '%s\t%s\t%s\t%s\t%s\t%s\n' "$(date -u +%FT%TZ)" "$t" "${elapsed:-?}" "$cpu" "${edges:-?}" "${features:-?}" \
+    >>"$out/runs.tsv"
   for f in $new; do echo "  $t: input saved as $f"; done
   if [[ $merge -eq 1 && $status -eq 0 ]]; then
     # Only the grown inputs that add coverage to the seeds are added; the hand-made seeds stay.
