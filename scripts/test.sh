@@ -14,8 +14,20 @@ step() {
   echo "== $* : $((SECONDS - t0)) s" >&2
 }
 step scripts/install-deps.sh test
-TESSARINE_WERROR=ON step scripts/build-windows.sh
+# The Windows and browser releases build side by side: much of each is one-core configure steps. The
+# library sources they share are fetched first; the Windows build's output is shown when it is done.
+scripts/lib-sources.sh >/dev/null
+mkdir -p build
+(TESSARINE_WERROR=ON step scripts/build-windows.sh) >build/test-windows.log 2>&1 &
+windows_pid=$!
 TESSARINE_WERROR=ON step scripts/build-web.sh
+windows_status=0
+wait "$windows_pid" || windows_status=$?
+cat build/test-windows.log
+if [[ $windows_status -ne 0 ]]; then
+  echo "the Windows build failed (status $windows_status)" >&2
+  exit "$windows_status"
+fi
 export TESSARINE_REQUIRE_WINDOWS_ZIP=1 TESSARINE_REQUIRE_WEB_ZIP=1
 cmake --preset ci >/dev/null
 step cmake --build --preset ci -j"$(nproc)"
