@@ -98,18 +98,13 @@ platform::Image composeMessage(const std::vector<MessageLine>& lines) {
 namespace {
 
 // Names `stage`'s picture among the kept pictures: `storedHash` when it is one of them, else a new file's,
-// which is kept for next time, written while the player looks at the stage (one that cannot be kept
-// still plays).
+// which is kept for next time, written while the player looks at the stage (in the page, which has no
+// threads, written now). One that cannot be kept still plays.
 void keep(PictureStage& stage, const std::string& path, const std::string& storedHash) {
   stage.hash = storedHash;
-#ifndef __EMSCRIPTEN__
-  // The page has no threads to write them with: there the pictures are not kept.
   if (!storedHash.empty()) return;
   stage.hash = PictureHash(stage.background);
   BackgroundImports().Keep(stage.background, path);
-#else
-  (void)path;
-#endif
 }
 
 }  // namespace
@@ -166,8 +161,10 @@ std::optional<Result<PictureStage>> prepareStep(PreparingSteps& p, const std::st
       p.stage.background = platform::CoverScale(p.decoded, kScreenWidth, kScreenHeight);
       p.decoded = {};
       return std::nullopt;
-    default:
+    case 3:
       keep(p.stage, path, storedHash);
+      return std::nullopt;
+    default:
       p.stage.foreground = MakeMosaic(p.stage.background);
       return Result<PictureStage>(std::move(p.stage));
   }
