@@ -19,6 +19,7 @@
 #include "platform/graphics.h"
 #include "platform/input.h"
 #include "platform/photo.h"
+#include "platform/web.h"
 #include "screens/scene_error.h"
 #include "screens/scene_game.h"
 #include "screens/scene_title.h"
@@ -145,6 +146,7 @@ std::optional<Result<PictureStage>> prepareStep(PreparingSteps& p, const std::st
   switch (p.step++) {
     case 0: {
       auto bytes = platform::ReadPhotoFile(path);
+      platform::ForgetPageFile(path);  // the page's copy of a dropped file is read once
       if (!bytes) return Result<PictureStage>(bytes.error());
       p.bytes = std::move(bytes).value();
       return std::nullopt;

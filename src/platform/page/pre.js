@@ -41,15 +41,15 @@
     return {};
   };
 
-  // Saves and settings live in the browser's IndexedDB, mounted where the game keeps them; the game
-  // asks for a write-through after each save. Storage that cannot be used leaves the game playing
+  // Saves, settings and the player's pictures live in the browser's IndexedDB, mounted where the game
+  // keeps them; the game asks for a write-through after each change. Storage that cannot be used leaves the game playing
   // without keeping anything, said once in the console.
   let warned = false;
   const storageFailed = (err) => {
     t.storage = false;
     if (!warned) {
       warned = true;
-      console.warn('Tessarine: the browser\'s storage cannot be used, so progress will not be kept (' +
+      console.warn('Tessarine: the browser\'s storage cannot be used, so progress and pictures will not be kept (' +
                    (err && err.message ? err.message : err) + ')');
     }
   };
