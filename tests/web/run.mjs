@@ -245,6 +245,19 @@ im.save(sys.argv[1], quality=90)`, photo]);
     await expectTile(page, 2, red, 'after a reload');
   },
 
+  // Without the browser's storage the chosen picture still plays its part this time, said once.
+  async nostorage(page, server, warnings) {
+    await titleShown(page);
+    await allDownloaded(page);
+    await openPictures(page);
+    const [chooser] = await Promise.all([page.waitForFileChooser({timeout: 10000}), clickAt(page, 312, 308)]);
+    const blue = [40, 70, 210];
+    await chooser.accept([flatPhoto(path.join(tmp, 'blue.jpg'), [1200, 900], blue)]);
+    await expectTile(page, 1, blue, 'a picture chosen without storage');
+    const said = warnings.filter((w) => /storage cannot be used/.test(w));
+    if (said.length !== 1) throw new Error(`${said.length} lines about the storage: ${said.join(' | ')}`);
+  },
+
   // A hidden tab pauses the stage, as focus loss does.
   async hidden(page) {
     await stageButton(page);
@@ -268,6 +281,13 @@ const setups = {
   downloads: (server) => { server.held = true; },
   refused: (server) => { server.refuse = true; },
 };
+// Cases that need the page changed before it loads.
+const pageSetups = {
+  // A browser that refuses IndexedDB (as some do in private windows).
+  nostorage: (page) => page.evaluateOnNewDocument(() => {
+    Object.defineProperty(window, 'indexedDB', {configurable: true, get: () => { throw new Error('refused'); }});
+  }),
+};
 
 const browser = await launch(nodeDir);
 let failed = 0;
@@ -278,8 +298,11 @@ for (const [name, run] of Object.entries(cases)) {
   const context = await browser.createBrowserContext();
   const page = await context.newPage();
   const errors = [];
+  const warnings = [];
+  await (pageSetups[name] || (() => {}))(page);
   page.on('pageerror', (e) => errors.push(e.message));
   page.on('console', (m) => {
+    if (m.type() === 'warn' || m.type() === 'warning') warnings.push(m.text());
     // The refused downloads show as failed loads in the console, as they should.
     if (m.type() === 'error' && !(name === 'refused' && /Failed to load resource/.test(m.text()))) errors.push(m.text());
   });
@@ -287,7 +310,7 @@ for (const [name, run] of Object.entries(cases)) {
   try {
     await page.goto(server.url);
     await firstFrame(page);
-    await run(page, server);
+    await run(page, server, warnings);
     if (errors.length) throw new Error('page errors: ' + errors.join(' | '));
     console.log(`ok   ${name} (${((Date.now() - t0) / 1000).toFixed(1)} s)`);
   } catch (e) {
