@@ -40,10 +40,12 @@ void blend(std::uint8_t* p, Rgb c, int coverage) {
     return;
   }
   // Straight alpha: the colour already there counts by its own alpha.
-  const int under = p[3] * keep;                // 0..255 * 255
-  const int alpha = coverage * 255 + under;     // the new alpha, times 255
+  const int under = p[3] * keep;             // 0..255 * 255
+  const int alpha = coverage * 255 + under;  // the new alpha, times 255
   if (alpha == 0) return;
-  const auto mix = [&](int was, int add) { return static_cast<std::uint8_t>((add * coverage * 255 + was * under + alpha / 2) / alpha); };
+  const auto mix = [&](int was, int add) {
+    return static_cast<std::uint8_t>((add * coverage * 255 + was * under + alpha / 2) / alpha);
+  };
   p[0] = mix(p[0], c.r);
   p[1] = mix(p[1], c.g);
   p[2] = mix(p[2], c.b);
