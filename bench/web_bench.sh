@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Figures for the browser release (scripts/build-web.sh builds it): bytes and time before the title's
 # first frame (127.0.0.1, and with DevTools throttling at 50 and 10 Mbit/s), the CPU of all Chromium
-# processes beside the same Chromium on a blank page, and the size of the zip, raw and brotli.
+# processes beside the same Chromium on a blank page, the size of the zip, raw and brotli, and the time
+# to add a 12-megapixel photo to "Your pictures" with the frames it holds back. WEB_BENCH=pictures (or
+# sizes, first-frame, cpu, comma-separated) runs only those parts.
 # Usage: bench/web_bench.sh [zip]   (default: the newest dist/Tessarine-*-web.zip)
 set -euo pipefail
 cd "$(dirname "$0")/.."

@@ -383,6 +383,97 @@ TEST_F(PictureDrop, OfSeveralFilesDroppedOnTheTitleTheFirstPlaysAndAllAreKept) {
   StopBackgroundImports();
 }
 
+// A line lettered alone on a transparent picture, laid over a ground, looks as the line lettered
+// straight onto that ground; outside its letters it is see-through.
+TEST(Lettering, ALineOnItsOwnLooksAsOneLetteredInPlace) {
+  auto atlas = LoadImage("assets/lettering.png");
+  ASSERT_TRUE(atlas.ok()) << atlas.error().Text();
+  const std::u32string line = U"Page 12 / 17";
+  const platform::Picture alone = LetterLine(atlas.value(), Face::Body, line);
+  ASSERT_GT(alone.width, LineWidth(Face::Body, line) / 2);
+  EXPECT_EQ(alone.rgba[3], 0) << "a corner is see-through";
+  EXPECT_TRUE(LetterLine(atlas.value(), Face::Body, U"").rgba.empty());
+
+  for (const Rgba ground : {Rgba{0, 0, 0, 255}, Rgba{255, 255, 255, 255}, Rgba{40, 120, 200, 255}}) {
+    platform::Picture inPlace;
+    inPlace.width = alone.width + 40;
+    inPlace.height = alone.height + 40;
+    inPlace.rgba.resize(static_cast<std::size_t>(inPlace.width) * inPlace.height * 4);
+    for (std::size_t i = 0; i < inPlace.rgba.size(); i += 4) {
+      inPlace.rgba[i] = ground.r, inPlace.rgba[i + 1] = ground.g, inPlace.rgba[i + 2] = ground.b, inPlace.rgba[i + 3] = 255;
+    }
+    platform::Picture laid = inPlace;
+    DrawLine(inPlace, atlas.value(), Face::Body, line, inPlace.width / 2, inPlace.height / 2 + 10);
+    // Where the line landed: the box of changed pixels, which the lone picture's inked box matches.
+    const auto box = [](const platform::Picture& p, auto inked) {
+      int left = p.width, top = p.height;
+      for (int y = 0; y < p.height; ++y) {
+        for (int x = 0; x < p.width; ++x) {
+          if (inked(&p.rgba[(static_cast<std::size_t>(y) * p.width + x) * 4])) left = std::min(left, x), top = std::min(top, y);
+        }
+      }
+      return std::pair{left, top};
+    };
+    const auto [placedX, placedY] = box(inPlace, [&](const std::uint8_t* q) {
+      return q[0] != ground.r || q[1] != ground.g || q[2] != ground.b;
+    });
+    const auto [inkX, inkY] = box(alone, [](const std::uint8_t* q) { return q[3] != 0; });
+    int worst = 0;
+    for (int y = 0; y < alone.height; ++y) {
+      for (int x = 0; x < alone.width; ++x) {
+        const std::uint8_t* from = &alone.rgba[(static_cast<std::size_t>(y) * alone.width + x) * 4];
+        const int tx = x - inkX + placedX;
+        const int ty = y - inkY + placedY;
+        if (tx < 0 || ty < 0 || tx >= laid.width || ty >= laid.height) {
+          EXPECT_EQ(from[3], 0);
+          continue;
+        }
+        std::uint8_t* to = &laid.rgba[(static_cast<std::size_t>(ty) * laid.width + tx) * 4];
+        for (int c = 0; c < 3; ++c) to[c] = static_cast<std::uint8_t>((from[c] * from[3] + to[c] * (255 - from[3]) + 127) / 255);
+      }
+    }
+    for (std::size_t i = 0; i < laid.rgba.size(); ++i) worst = std::max(worst, std::abs(laid.rgba[i] - inPlace.rgba[i]));
+    EXPECT_LE(worst, 3) << "over " << int(ground.r) << "," << int(ground.g) << "," << int(ground.b);
+  }
+}
+
+// Without a thread (the page), each Step takes the first file one part on: read and decode, scale,
+// keep; a file that cannot be read ends at its first. A stage copy to keep is written at once.
+TEST_F(PictureDrop, WithoutAThreadFilesAreAddedAPartAStepAndAPlayedCopyAtOnce) {
+  PictureImports imports(false);
+  const auto kept = [] { return PictureStore::InSaveFolder().value().List(); };
+  WriteFile(SaveRoot() / "broken.png", "not a picture");
+  imports.Add({WritePhoto("one.jpg", 640, 480), (SaveRoot() / "broken.png").string()});
+  imports.WaitIdle();  // returns: nothing would ever finish the files
+  EXPECT_EQ(imports.Pending(), 2u);
+  imports.Step();
+  imports.Step();
+  EXPECT_EQ(imports.Finished(), 0u);
+  EXPECT_TRUE(kept().empty());
+  imports.Step();
+  EXPECT_EQ(imports.Finished(), 1u);
+  ASSERT_EQ(kept().size(), 1u);
+  EXPECT_EQ(kept()[0].name, "one.jpg");
+  EXPECT_EQ(imports.TakeMessage(), "Added one.jpg");
+  imports.Step();
+  EXPECT_EQ(imports.Finished(), 2u);
+  EXPECT_EQ(imports.Pending(), 0u);
+  EXPECT_EQ(imports.TakeMessage().rfind("Could not add broken.png: ", 0), 0u);
+  imports.Step();  // nothing left
+  EXPECT_EQ(imports.Finished(), 2u);
+
+  imports.Add({WritePhoto("two.jpg", 800, 600)});
+  imports.Step();
+  imports.Keep(PhotoLike(1), "/photos/played.jpg");
+  ASSERT_EQ(kept().size(), 2u);
+  EXPECT_EQ(kept()[1].name, "played.jpg");
+  EXPECT_EQ(imports.Pending(), 1u) << "the waiting file carries on where it was";
+  imports.Step();
+  imports.Step();
+  ASSERT_EQ(kept().size(), 3u);
+  EXPECT_EQ(kept()[2].name, "two.jpg");
+}
+
 TEST(DroppedFiles, ReachOneTickTogetherInTheOrderDropped) {
   platform::InputAccumulator input;
   input.FileDropped("/photos/first.jpg");

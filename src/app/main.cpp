@@ -33,9 +33,9 @@ namespace tessarine {
 namespace {
 
 // In the page the stage pictures and music arrive after the title shows. A press on the title that
-// leads to them (a stage or the album button, Enter or A, a dropped picture) while they are still on
-// their way is held: the title stays with "Loading" over it, and the press acts once they are all
-// there. A failed download says so; the next press tries again.
+// leads to them (a stage, the album or "Your pictures" button, Enter or A, a dropped picture) while
+// they are still on their way is held: the title stays with "Loading" over it, and the press acts once
+// they are all there. A failed download says so; the next press tries again.
 std::optional<platform::InputState> heldPress;
 bool downloadFailed = false;
 
@@ -51,7 +51,7 @@ bool leadsToDownloads(const Scene& scene, const platform::InputState& in) {
   for (const Sprite& button : title->menu) {
     if (button.Contains(x, y)) return true;
   }
-  return title->albumIconImage.Contains(x, y);
+  return title->albumIconImage.Contains(x, y) || title->picturesButton.Contains(x, y);
 }
 
 // True while the tick must not reach the screen.
@@ -104,6 +104,8 @@ bool Game::Update() {
 #ifdef __EMSCRIPTEN__
   // Control+W belongs to the browser; the page never closes itself.
   if (holdForDownloads(*scene)) return false;
+  // Files being added to the player's pictures move on a part a tick, but never during a stage.
+  if (dynamic_cast<const GameScene*>(scene.get()) == nullptr) BackgroundImports().Step();
 #else
   HandleQuit();
   if (ShouldQuit) return true;

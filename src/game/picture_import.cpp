@@ -7,18 +7,9 @@
 #include "base/screen.h"
 #include "game/picture_store.h"
 #include "platform/photo.h"
+#include "platform/web.h"
 
 namespace tessarine {
-
-namespace {
-
-#ifdef __EMSCRIPTEN__
-constexpr bool threaded = false;
-#else
-constexpr bool threaded = true;
-#endif
-
-}  // namespace
 
 namespace {
 
@@ -54,28 +45,27 @@ void PictureImports::Add(const std::vector<std::string>& paths) {
   if (paths.empty()) return;
   {
     std::lock_guard<std::mutex> lock(mutex_);
-    for (const auto& path : paths) queue_.push_back({path, std::nullopt});
-    if (!threaded) {
-      // The page has no threads: the files are added now, one after another.
-    } else if (!worker_.joinable()) {
-      worker_ = std::thread([this] { run(); });
-    }
+    for (const auto& path : paths) queue_.push_back({path, std::nullopt, {}});
+    // The page has no threads: there the game's loop adds the files with Step.
+    if (threaded_ && !worker_.joinable()) worker_ = std::thread([this] { run(); });
   }
-  if (!threaded) run(true);
   wake_.notify_all();
 }
 
 void PictureImports::Keep(platform::Picture cover, const std::string& originalName) {
+  if (!threaded_) {
+    // The page has no threads: the copy is written now, ahead of any files still waiting.
+    std::string message = keepCover(originalName, std::move(cover));
+    std::lock_guard<std::mutex> lock(mutex_);
+    ++finished_;
+    message_ = message;
+    return;
+  }
   {
     std::lock_guard<std::mutex> lock(mutex_);
-    queue_.push_back({originalName, std::move(cover)});
-    if (!threaded) {
-      // The page has no threads: the files are added now, one after another.
-    } else if (!worker_.joinable()) {
-      worker_ = std::thread([this] { run(); });
-    }
+    queue_.push_back({originalName, std::move(cover), {}});
+    if (!worker_.joinable()) worker_ = std::thread([this] { run(); });
   }
-  if (!threaded) run(true);
   wake_.notify_all();
 }
 
@@ -95,34 +85,38 @@ std::string PictureImports::TakeMessage() {
 }
 
 void PictureImports::WaitIdle() {
+  if (!threaded_) return;  // the page adds files as its loop steps them; a kept copy is written at once
   std::unique_lock<std::mutex> lock(mutex_);
   idle_.wait(lock, [&] { return (queue_.empty() && !busy_) || stopping_; });
 }
 
-void PictureImports::run(bool untilEmpty) {
+std::string PictureImports::keepCover(const std::string& path, Result<platform::Picture> cover) {
+  std::string message;
+  if (!cover) {
+    message = "Could not add " + baseName(path) + ": " + cover.error().Text();
+  } else if (auto store = PictureStore::InSaveFolder(); !store) {
+    message = "Could not add " + baseName(path) + ": " + store.error().Text();
+  } else if (auto added = store.value().Add(cover.value(), path, IndexTimeNow()); !added) {
+    message = "Could not add " + baseName(path) + ": " + added.error().Text();
+  } else {
+    message = (added.value().isNew ? "Added " : "Already kept: ") + baseName(path);
+  }
+  PrintLine("Your pictures: " + message);
+  return message;
+}
+
+void PictureImports::run() {
   std::unique_lock<std::mutex> lock(mutex_);
   for (;;) {
-    if (untilEmpty && queue_.empty()) return;
     wake_.wait(lock, [&] { return stopping_ || !queue_.empty(); });
     if (stopping_) return;
     Job job = std::move(queue_.front());
     queue_.pop_front();
-    const std::string path = job.path;
     busy_ = true;
     lock.unlock();
 
-    std::string message;
-    auto cover = job.cover ? Result<platform::Picture>(std::move(*job.cover)) : LoadStageCopy(path);
-    if (!cover) {
-      message = "Could not add " + baseName(path) + ": " + cover.error().Text();
-    } else if (auto store = PictureStore::InSaveFolder(); !store) {
-      message = "Could not add " + baseName(path) + ": " + store.error().Text();
-    } else if (auto added = store.value().Add(cover.value(), path, IndexTimeNow()); !added) {
-      message = "Could not add " + baseName(path) + ": " + added.error().Text();
-    } else {
-      message = (added.value().isNew ? "Added " : "Already kept: ") + baseName(path);
-    }
-    PrintLine("Your pictures: " + message);
+    auto cover = job.cover ? Result<platform::Picture>(std::move(*job.cover)) : LoadStageCopy(job.path);
+    std::string message = keepCover(job.path, std::move(cover));
 
     lock.lock();
     busy_ = false;
@@ -132,8 +126,52 @@ void PictureImports::run(bool untilEmpty) {
   }
 }
 
+void PictureImports::Step() {
+  if (threaded_) return;
+  Job* job = nullptr;
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (queue_.empty()) return;
+    job = &queue_.front();
+  }
+  // Read and decode, then scale, then keep: the three longest parts of adding a file, a tick each.
+  std::optional<Result<platform::Picture>> cover;
+  if (job->cover) {
+    cover = Result<platform::Picture>(std::move(*job->cover));
+  } else if (job->decoded.rgba.empty()) {
+    auto bytes = platform::ReadPhotoFile(job->path);
+    platform::ForgetPageFile(job->path);
+    auto decoded = bytes ? platform::DecodePhoto(bytes.value(), kScreenWidth, kScreenHeight)
+                         : Result<platform::Picture>(bytes.error());
+    if (!decoded) {
+      cover = Result<platform::Picture>(decoded.error());
+    } else {
+      job->decoded = std::move(decoded).value();
+    }
+  } else {
+    job->cover = platform::CoverScale(job->decoded, kScreenWidth, kScreenHeight);
+    job->decoded = {};
+  }
+  if (!cover) return;
+  const std::string path = job->path;
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    queue_.pop_front();
+    busy_ = true;
+  }
+  std::string message = keepCover(path, std::move(*cover));
+  std::lock_guard<std::mutex> lock(mutex_);
+  busy_ = false;
+  ++finished_;
+  message_ = message;
+}
+
 PictureImports& BackgroundImports() {
-  if (!imports) imports = std::make_unique<PictureImports>();
+#ifdef __EMSCRIPTEN__
+  if (!imports) imports = std::make_unique<PictureImports>(false);  // the page has no threads
+#else
+  if (!imports) imports = std::make_unique<PictureImports>(true);
+#endif
   return *imports;
 }
 

@@ -20,10 +20,12 @@ namespace tessarine {
 // screen. The error says in plain words what went wrong.
 Result<platform::Picture> LoadStageCopy(const std::string& path);
 
-// Adds picture files to the kept pictures on a thread of its own, in the order given.
+// Adds picture files to the kept pictures, in the order given: on a thread of its own, or, without one
+// (the page has no threads), a part at each call of Step by the game's loop, while a stage copy to
+// keep is written at once.
 class PictureImports {
  public:
-  PictureImports() = default;
+  explicit PictureImports(bool threaded) : threaded_(threaded) {}
   // Finishes the file being added; the files still waiting are dropped.
   ~PictureImports();
   PictureImports(const PictureImports&) = delete;
@@ -33,25 +35,33 @@ class PictureImports {
   void Add(const std::vector<std::string>& paths);
   // Queues a stage copy already made from the file `originalName`, to be kept under PictureHash(cover).
   void Keep(platform::Picture cover, const std::string& originalName);
+  // Without a thread: takes the first queued file one part further (read and decode, scale, keep), so
+  // that no tick runs long. With one, nothing.
+  void Step();
   // Files queued or being added.
   std::size_t Pending() const;
   // Files finished so far, added or not; a screen listing the pictures reads them again when it moves.
   std::uint64_t Finished() const;
   // The newest message ("Added cat.jpg", "Could not add x.png: the file is empty"), then "" until the next.
   std::string TakeMessage();
-  // Waits until every queued file is finished. For tests and tools.
+  // Waits until every queued file is finished (with a thread; without one it returns at once). For
+  // tests and tools.
   void WaitIdle();
 
  private:
-  // Adds the queued files; with `untilEmpty`, returns once none is left instead of waiting for more.
-  void run(bool untilEmpty = false);
+  // Adds the queued files until stopped.
+  void run();
+  // Keeps `cover` made from the file `path` (or says why it cannot be); the message.
+  static std::string keepCover(const std::string& path, Result<platform::Picture> cover);
 
+  const bool threaded_;
   mutable std::mutex mutex_;
   std::condition_variable wake_;
   std::condition_variable idle_;
   struct Job {
     std::string path;                         // the file (or, with a cover, its original name)
     std::optional<platform::Picture> cover;  // the stage copy, when already made
+    platform::Picture decoded;                // in the page, between its steps: the file decoded
   };
   std::deque<Job> queue_;
   bool busy_ = false;
@@ -61,7 +71,7 @@ class PictureImports {
   std::thread worker_;
 };
 
-// The game's importer, made on first use.
+// The game's importer, made on first use: threaded but in the page.
 PictureImports& BackgroundImports();
 // Ends the importer (at shutdown): the file being added is finished, the rest dropped.
 void StopBackgroundImports();

@@ -21,6 +21,7 @@
 #include "base/log.h"
 #include "game/appdata.h"
 #include "platform/photo.h"
+#include "platform/web.h"
 
 namespace tessarine {
 
@@ -214,7 +215,10 @@ std::vector<StoredPicture> PictureStore::List() const { return readIndex(true); 
 MaybeError PictureStore::writeIndex(const std::vector<StoredPicture>& entries) const {
   std::string text;
   for (const auto& e : entries) text += IndexLine(e) + '\n';
-  return ReplaceFileAtomically(IndexPath(), text);
+  MaybeError err = ReplaceFileAtomically(IndexPath(), text);
+  // The browser keeps the folder only once told to: the pictures' files were written before their line.
+  if (!err) platform::PersistSaves();
+  return err;
 }
 
 std::int64_t PictureStore::bytesOf(const std::string& hash) const {
@@ -286,6 +290,7 @@ Result<AddedPicture> PictureStore::Add(const platform::Picture& cover, const std
   }
   if (auto err = writeIndex(entries)) return *err;
   for (const auto& gone : evicted) removeFiles(gone);
+  if (!evicted.empty()) platform::PersistSaves();
   added.evicted = evicted.size();
   if (!evicted.empty()) {
     PrintLine("Your pictures: removed the " + std::to_string(evicted.size()) +
@@ -320,6 +325,7 @@ MaybeError PictureStore::Remove(const std::string& hash) {
     if (auto err = writeIndex(entries)) return err;
   }
   removeFiles(hash);
+  platform::PersistSaves();
   return std::nullopt;
 }
 

@@ -21,6 +21,8 @@
 extern char** environ;
 #endif
 
+#include "platform/web.h"
+
 namespace tessarine::platform {
 
 namespace {
@@ -248,13 +250,29 @@ std::unique_ptr<FilePicker> NewSystemFilePicker() {
 #ifdef _WIN32
   return std::make_unique<WindowsPicker>();
 #elif defined(__EMSCRIPTEN__)
-  // The page offers its own file button; here there is no dialog to open.
-  struct NoPicker : FilePicker {
-    bool Open() override { return false; }
-    bool IsOpen() const override { return false; }
-    std::optional<std::vector<std::string>> Poll() override { return std::nullopt; }
+  // The page's file chooser: the browser opens it beside the page, which keeps running.
+  class PagePicker : public FilePicker {
+   public:
+    ~PagePicker() override {
+      if (open_) ForgetPageFileChooser();
+    }
+    bool Open() override {
+      if (open_) return true;
+      open_ = OpenPageFileChooser();
+      return open_;
+    }
+    bool IsOpen() const override { return open_; }
+    std::optional<std::vector<std::string>> Poll() override {
+      if (!open_) return std::nullopt;
+      auto chosen = TakePageChosenFiles();
+      if (chosen) open_ = false;
+      return chosen;
+    }
+
+   private:
+    bool open_ = false;
   };
-  return std::make_unique<NoPicker>();
+  return std::make_unique<PagePicker>();
 #else
   return std::make_unique<ProgramPicker>();
 #endif

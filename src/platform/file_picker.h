@@ -24,8 +24,8 @@ class FilePicker {
   virtual std::optional<std::vector<std::string>> Poll() = 0;
 };
 
-// The picker of this system: on Windows the common Open dialog; elsewhere zenity or kdialog, whichever
-// is found on PATH first.
+// The picker of this system: on Windows the common Open dialog; in the browser the page's file chooser;
+// elsewhere zenity or kdialog, whichever is found on PATH first.
 std::unique_ptr<FilePicker> NewSystemFilePicker();
 
 // Replaces what NewSystemFilePicker makes (tests install a fake); an empty function restores the system's.

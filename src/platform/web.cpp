@@ -4,8 +4,10 @@
 #include <emscripten.h>
 
 #include <algorithm>
-
+#include <cstdio>
 #include <string>
+#include <string_view>
+#include <utility>
 
 #include "platform/internal/web_page.h"
 #include "platform/loop.h"
@@ -84,6 +86,44 @@ void WebShowRects(SDL_Window* window, const std::vector<SDL_Rect>& rects) {
   }
 }
 
+namespace {
+
+// The answer of the page's file chooser, handed over by tessarine_files_chosen.
+std::optional<std::vector<std::string>> chosenFiles;
+
+}  // namespace
+
+bool OpenPageFileChooser() {
+  chosenFiles.reset();
+  return EM_ASM_INT({ return Module['tessarine'] && Module['tessarine'].chooser.open() ? 1 : 0; }) != 0;
+}
+
+std::optional<std::vector<std::string>> TakePageChosenFiles() { return std::exchange(chosenFiles, std::nullopt); }
+
+void ForgetPageFileChooser() {
+  chosenFiles.reset();
+  EM_ASM({
+    if (Module['tessarine']) Module['tessarine'].chooser.forget();
+  });
+}
+
+void ForgetPageFile(const std::string& path) {
+  // Only the page's own copies: they live in these two folders of the in-memory file system.
+  if (path.rfind("/dropped/", 0) != 0 && path.rfind("/chosen/", 0) != 0) return;
+  std::remove(path.c_str());
+}
+
+void SetPageChosenFiles(const char* joined) {
+  std::vector<std::string> paths;
+  std::string_view rest(joined);
+  while (!rest.empty()) {
+    const auto end = std::min(rest.find('\n'), rest.size());
+    if (end > 0) paths.emplace_back(rest.substr(0, end));
+    rest.remove_prefix(std::min(end + 1, rest.size()));
+  }
+  chosenFiles = std::move(paths);
+}
+
 void WebFirstFrameShown() {
   EM_ASM({
     if (Module['tessarine']) Module['tessarine'].firstFrame();
@@ -98,6 +138,12 @@ extern "C" EMSCRIPTEN_KEEPALIVE void tessarine_file_dropped(const char* path) {
   tessarine::platform::PostFileDropEvent(path);
 }
 
+// Called by the page when its file chooser has closed and the chosen files (none when cancelled) are in
+// the virtual file system: their paths, one a line.
+extern "C" EMSCRIPTEN_KEEPALIVE void tessarine_files_chosen(const char* joined) {
+  tessarine::platform::SetPageChosenFiles(joined);
+}
+
 #else
 
 namespace tessarine::platform {
@@ -106,6 +152,10 @@ Downloads DownloadState() { return Downloads::Complete; }
 double DownloadProgress() { return 1; }
 void RetryDownloads() {}
 void PersistSaves() {}
+bool OpenPageFileChooser() { return false; }
+std::optional<std::vector<std::string>> TakePageChosenFiles() { return std::nullopt; }
+void ForgetPageFileChooser() {}
+void ForgetPageFile(const std::string&) {}
 
 }  // namespace tessarine::platform
 

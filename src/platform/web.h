@@ -2,6 +2,10 @@
 // here is already done: the files are all present and saves need no further step.
 #pragma once
 
+#include <optional>
+#include <string>
+#include <vector>
+
 namespace tessarine::platform {
 
 // The game's larger files (stage pictures and music) arrive after the title shows.
@@ -14,5 +18,16 @@ void RetryDownloads();
 
 // Writes the save folder through to the browser's storage (after a save or a settings change).
 void PersistSaves();
+
+// The page's file chooser for pictures (PNG and JPEG, several at once). Opening it needs the player's
+// click or key press: asked for just after one, it opens at once, else with the player's next. False
+// when there is no page to open it in (outside the browser build). The chosen files are copied into
+// the game's memory and given once as paths, empty when the chooser was cancelled; nothing while it is
+// open. Forgetting drops the answer of a chooser still open.
+bool OpenPageFileChooser();
+std::optional<std::vector<std::string>> TakePageChosenFiles();
+void ForgetPageFileChooser();
+// The page's copy of a dropped or chosen file, once the game has read it: the memory goes back.
+void ForgetPageFile(const std::string& path);
 
 }  // namespace tessarine::platform

@@ -30,11 +30,26 @@ constexpr int kGoldBelow = 12;
 
 int faceNumber(Face face) { return face == Face::Headline ? 0 : 1; }
 
+// Lays `c` over pixel `p` with `coverage` (0..255); a pixel that is not opaque gains what it covers.
 void blend(std::uint8_t* p, Rgb c, int coverage) {
   const int keep = 255 - coverage;
-  p[0] = static_cast<std::uint8_t>((p[0] * keep + c.r * coverage + 127) / 255);
-  p[1] = static_cast<std::uint8_t>((p[1] * keep + c.g * coverage + 127) / 255);
-  p[2] = static_cast<std::uint8_t>((p[2] * keep + c.b * coverage + 127) / 255);
+  if (p[3] == 255) {
+    p[0] = static_cast<std::uint8_t>((p[0] * keep + c.r * coverage + 127) / 255);
+    p[1] = static_cast<std::uint8_t>((p[1] * keep + c.g * coverage + 127) / 255);
+    p[2] = static_cast<std::uint8_t>((p[2] * keep + c.b * coverage + 127) / 255);
+    return;
+  }
+  // Straight alpha: the colour already there counts by its own alpha.
+  const int under = p[3] * keep;             // 0..255 * 255
+  const int alpha = coverage * 255 + under;  // the new alpha, times 255
+  if (alpha == 0) return;
+  const auto mix = [&](int was, int add) {
+    return static_cast<std::uint8_t>((add * coverage * 255 + was * under + alpha / 2) / alpha);
+  };
+  p[0] = mix(p[0], c.r);
+  p[1] = mix(p[1], c.g);
+  p[2] = mix(p[2], c.b);
+  p[3] = static_cast<std::uint8_t>((alpha + 127) / 255);
 }
 
 bool isSpace(char32_t c) { return c == U' ' || c == 0xA0 || c == U'\n'; }
@@ -162,6 +177,31 @@ void DrawLine(platform::Picture& picture, const platform::Picture& atlas, Face f
       x += g.advance;
     }
   }
+}
+
+platform::Picture LetterLine(const platform::Picture& atlas, Face face, std::u32string_view line) {
+  // The box every glyph of the line covers, outline included, relative to the pen's start on the baseline.
+  int left = 0;
+  int right = 0;
+  int top = 0;
+  int bottom = 0;
+  int pen = 0;
+  for (char32_t c : line) {
+    const Glyph& g = FindGlyph(face, c);
+    left = std::min(left, pen + g.left);
+    right = std::max(right, pen + g.left + g.width);
+    top = std::min(top, g.top);
+    bottom = std::max(bottom, g.top + g.height);
+    pen += g.advance;
+  }
+  platform::Picture picture;
+  if (right <= left || bottom <= top) return picture;
+  picture.width = right - left;
+  picture.height = bottom - top;
+  picture.rgba.assign(static_cast<std::size_t>(picture.width) * static_cast<std::size_t>(picture.height) * 4, 0);
+  // DrawLine starts the pen at centreX - width / 2.
+  DrawLine(picture, atlas, face, line, -left + LineWidth(face, line) / 2, -top);
+  return picture;
 }
 
 }  // namespace tessarine

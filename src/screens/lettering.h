@@ -38,9 +38,14 @@ int LineWidth(Face face, std::u32string_view line);
 // (a file's own name) stays.
 std::vector<std::u32string> FitLines(Face face, std::u32string_view text, int width, std::size_t maxLines);
 
-// Draws `line` in `face` onto the opaque `picture`, centred on x = centreX, its baseline at `baseline`;
-// `atlas` is the picture of "assets/lettering.png".
+// Draws `line` in `face` onto `picture`, centred on x = centreX, its baseline at `baseline`; `atlas` is
+// the picture of "assets/lettering.png". Where `picture` is transparent the letters keep their own
+// coverage as alpha.
 void DrawLine(platform::Picture& picture, const platform::Picture& atlas, Face face, std::u32string_view line,
               int centreX, int baseline);
+
+// `line` in `face` alone on a transparent picture just large enough for it, outline included; empty
+// for an empty line.
+platform::Picture LetterLine(const platform::Picture& atlas, Face face, std::u32string_view line);
 
 }  // namespace tessarine

@@ -19,6 +19,7 @@
 #include "platform/graphics.h"
 #include "platform/input.h"
 #include "platform/photo.h"
+#include "platform/web.h"
 #include "screens/scene_error.h"
 #include "screens/scene_game.h"
 #include "screens/scene_title.h"
@@ -98,18 +99,13 @@ platform::Image composeMessage(const std::vector<MessageLine>& lines) {
 namespace {
 
 // Names `stage`'s picture among the kept pictures: `storedHash` when it is one of them, else a new file's,
-// which is kept for next time, written while the player looks at the stage (one that cannot be kept
-// still plays).
+// which is kept for next time, written while the player looks at the stage (in the page, which has no
+// threads, written now). One that cannot be kept still plays.
 void keep(PictureStage& stage, const std::string& path, const std::string& storedHash) {
   stage.hash = storedHash;
-#ifndef __EMSCRIPTEN__
-  // The page has no threads to write them with: there the pictures are not kept.
   if (!storedHash.empty()) return;
   stage.hash = PictureHash(stage.background);
   BackgroundImports().Keep(stage.background, path);
-#else
-  (void)path;
-#endif
 }
 
 }  // namespace
@@ -150,6 +146,7 @@ std::optional<Result<PictureStage>> prepareStep(PreparingSteps& p, const std::st
   switch (p.step++) {
     case 0: {
       auto bytes = platform::ReadPhotoFile(path);
+      platform::ForgetPageFile(path);  // the page's copy of a dropped file is read once
       if (!bytes) return Result<PictureStage>(bytes.error());
       p.bytes = std::move(bytes).value();
       return std::nullopt;
@@ -166,8 +163,10 @@ std::optional<Result<PictureStage>> prepareStep(PreparingSteps& p, const std::st
       p.stage.background = platform::CoverScale(p.decoded, kScreenWidth, kScreenHeight);
       p.decoded = {};
       return std::nullopt;
-    default:
+    case 3:
       keep(p.stage, path, storedHash);
+      return std::nullopt;
+    default:
       p.stage.foreground = MakeMosaic(p.stage.background);
       return Result<PictureStage>(std::move(p.stage));
   }

@@ -12,6 +12,7 @@
 #include "platform/input.h"
 #include "platform/photo.h"
 #include "platform/text.h"
+#include "screens/lettering.h"
 #include "screens/scene_error.h"
 #include "screens/scene_picture.h"
 #include "screens/scene_title.h"
@@ -24,6 +25,7 @@ constexpr int kTitleTop = 24;
 constexpr int kBottomRow = 976;
 constexpr int kPreviousX = 1340;
 constexpr int kNextX = 1796;
+constexpr int kPageButtonSize = 84;  // the page buttons' side
 constexpr int kStatusLeft = 460;  // right of Back, left of the page buttons
 // Messages are printed with the debug font magnified 2 x.
 constexpr int kTextScale = 2;
@@ -68,6 +70,17 @@ platform::Image printed(const std::string& text) {
     }
   }
   return image;
+}
+
+// A line in the game's lettering (the body face) on a transparent image; the debug font's when the
+// glyph atlas cannot be had.
+platform::Image lettered(const std::string& text) {
+  auto atlas = LoadImage("assets/lettering.png");
+  if (!atlas) {
+    PrintLine("Failed to load the lettering: " + atlas.error().Text());
+    return printed(text);
+  }
+  return platform::Image::FromPicture(LetterLine(atlas.value(), Face::Body, DecodeUtf8(text)));
 }
 
 // Draws `image` magnified kTextScale x with its top-left corner at (x, y); centred on x when `centre`.
@@ -200,7 +213,7 @@ void PicturesScene::ShowPage(int wanted) {
     if (auto thumb = store->LoadThumbnail(pictures[*item - 1].hash)) thumbs[slot] = platform::Image::FromPicture(thumb.value());
   }
   const int pages = PageCount(pictures.size());
-  pageText_ = pages > 1 ? printed("Page " + std::to_string(page + 1) + " / " + std::to_string(pages)) : platform::Image{};
+  pageText_ = pages > 1 ? lettered("Page " + std::to_string(page + 1) + " / " + std::to_string(pages)) : platform::Image{};
 }
 
 void PicturesScene::setStatus(const std::string& text) {
@@ -425,7 +438,13 @@ void PicturesScene::Draw(platform::Image& screen) {
     nextButton.SetFrame(contains(nextButton, cx, cy) || focus.Is(kNextTarget) ? 1 : 0);
     nextButton.Draw(screen);
   }
-  drawText(screen, pageText_, (kPreviousX + 84 + kNextX) / 2.0, kBottomRow + 26, true);
+  if (!pageText_.IsEmpty()) {
+    // Lettered at its own size, centred between the page buttons.
+    platform::DrawOptions at;
+    at.geoM.Translate((kPreviousX + kPageButtonSize + kNextX) / 2.0 - pageText_.Width() / 2.0,
+                      kBottomRow + (kPageButtonSize - pageText_.Height()) / 2.0);
+    screen.DrawImage(pageText_, at);
+  }
   drawText(screen, statusText_, kStatusLeft, kBottomRow + 26);
 
   returnButtonImage.SetFrame(contains(returnButtonImage, cx, cy) || focus.Is(kBackTarget) ? 1 : 0);

@@ -88,6 +88,45 @@ async function dropFile(page, name, base64) {
   }, name, base64);
 }
 
+// Mean colour of the logical rectangle (x, y, w, h).
+async function meanColour(page, x, y, w, h) {
+  const px = await canvasPixels(page, x, y, w, h);
+  const sum = [0, 0, 0];
+  for (let i = 0; i < px.length; i += 4) for (let c = 0; c < 3; ++c) sum[c] += px[i + c];
+  return sum.map((v) => v / (px.length / 4));
+}
+
+// "Your pictures" from the title, once its button is there.
+async function openPictures(page) {
+  await expectScreen(page, 'pictures button', ['frame', asset('title_pictures_button.png'), 2, 1536, 860, 0]);
+  await clickAt(page, 1716, 912);
+  await expectScreen(page, 'Your pictures', ['picture', asset('pictures_title_image.png'), 560, 24]);
+}
+
+// The centre of tile `slot` of "Your pictures" shows `colour` (clear of the marks in its corners).
+async function expectTile(page, slot, colour, what) {
+  const left = 120 + 432 * (slot % 4);
+  const top = 200 + 256 * Math.floor(slot / 4);
+  let got = [];
+  for (const end = Date.now() + 20000; Date.now() < end; await sleep(300)) {
+    got = await meanColour(page, left + 142, top + 78, 100, 60);
+    if (got.every((v, c) => Math.abs(v - colour[c]) < 20)) return;
+  }
+  throw new Error(`${what}: tile ${slot} shows ${got.map(Math.round)}, not ${colour}`);
+}
+
+// A flat photo of `size` in `colour` with a white disc, written to `file` (PNG or JPEG by its name).
+function flatPhoto(file, size, colour) {
+  execFileSync('/usr/bin/python3', ['-c', `
+import sys
+from PIL import Image, ImageDraw
+w, h, r, g, b = map(int, sys.argv[2:7])
+im = Image.new("RGB", (w, h), (r, g, b))
+ImageDraw.Draw(im).ellipse((w // 20, h // 20, w // 8, h // 8), fill=(255, 255, 255))
+im.save(sys.argv[1], quality=90)`, file, ...size, ...colour].map(String));
+  return file;
+}
+
 const cases = {
   // The title appears as on the desktop; a click on stage 01 starts it and a launched ball moves.
   async stage(page) {
@@ -167,6 +206,58 @@ im.save(sys.argv[1], quality=90)`, photo]);
     await startPrompt(page, 90);
   },
 
+  // "Add a picture" opens the page's file chooser, for PNG and JPEG and several files; a cancelled one
+  // changes nothing and the tile opens it again; a second press while one is open opens no other.
+  // Chosen files show as tiles, newest first, and are still there after a reload.
+  async chooser(page) {
+    await titleShown(page);
+    await allDownloaded(page);
+    await openPictures(page);
+    await page.evaluate(() => {
+      window.chooserOpens = 0;
+      const click = HTMLInputElement.prototype.click;
+      HTMLInputElement.prototype.click = function () { window.chooserOpens++; return click.call(this); };
+    });
+    let [chooser] = await Promise.all([page.waitForFileChooser({timeout: 10000}), clickAt(page, 312, 308)]);
+    if (!chooser.isMultiple()) throw new Error('the chooser takes one file only');
+    const accept = await page.evaluate(() => document.getElementById('tessarine-chooser').accept);
+    if (!/image\/png/.test(accept) || !/image\/jpeg/.test(accept)) throw new Error(`the chooser accepts ${accept}`);
+    await chooser.cancel();
+    await sleep(300);
+    [chooser] = await Promise.all([page.waitForFileChooser({timeout: 10000}), clickAt(page, 312, 308)]);
+    await clickAt(page, 312, 308);
+    await sleep(500);
+    const opens = await page.evaluate(() => window.chooserOpens);
+    if (opens !== 2) throw new Error(`${opens} choosers were opened for three presses, one of them while open`);
+    const red = [200, 50, 40];
+    const teal = [30, 150, 140];
+    await chooser.accept([flatPhoto(path.join(tmp, 'red.jpg'), [1600, 1200], red),
+                          flatPhoto(path.join(tmp, 'teal.png'), [1280, 720], teal)]);
+    await expectTile(page, 1, teal, 'the newest chosen picture');
+    await expectTile(page, 2, red, 'the first chosen picture');
+    await sleep(1500);  // the write-through to IndexedDB
+    await page.reload();
+    await firstFrame(page);
+    await titleShown(page);
+    await allDownloaded(page);
+    await openPictures(page);
+    await expectTile(page, 1, teal, 'after a reload');
+    await expectTile(page, 2, red, 'after a reload');
+  },
+
+  // Without the browser's storage the chosen picture still plays its part this time, said once.
+  async nostorage(page, server, warnings) {
+    await titleShown(page);
+    await allDownloaded(page);
+    await openPictures(page);
+    const [chooser] = await Promise.all([page.waitForFileChooser({timeout: 10000}), clickAt(page, 312, 308)]);
+    const blue = [40, 70, 210];
+    await chooser.accept([flatPhoto(path.join(tmp, 'blue.jpg'), [1200, 900], blue)]);
+    await expectTile(page, 1, blue, 'a picture chosen without storage');
+    const said = warnings.filter((w) => /storage cannot be used/.test(w));
+    if (said.length !== 1) throw new Error(`${said.length} lines about the storage: ${said.join(' | ')}`);
+  },
+
   // A hidden tab pauses the stage, as focus loss does.
   async hidden(page) {
     await stageButton(page);
@@ -190,6 +281,13 @@ const setups = {
   downloads: (server) => { server.held = true; },
   refused: (server) => { server.refuse = true; },
 };
+// Cases that need the page changed before it loads.
+const pageSetups = {
+  // A browser that refuses IndexedDB (as some do in private windows).
+  nostorage: (page) => page.evaluateOnNewDocument(() => {
+    Object.defineProperty(window, 'indexedDB', {configurable: true, get: () => { throw new Error('refused'); }});
+  }),
+};
 
 const browser = await launch(nodeDir);
 let failed = 0;
@@ -200,8 +298,11 @@ for (const [name, run] of Object.entries(cases)) {
   const context = await browser.createBrowserContext();
   const page = await context.newPage();
   const errors = [];
+  const warnings = [];
+  await (pageSetups[name] || (() => {}))(page);
   page.on('pageerror', (e) => errors.push(e.message));
   page.on('console', (m) => {
+    if (m.type() === 'warn' || m.type() === 'warning') warnings.push(m.text());
     // The refused downloads show as failed loads in the console, as they should.
     if (m.type() === 'error' && !(name === 'refused' && /Failed to load resource/.test(m.text()))) errors.push(m.text());
   });
@@ -209,7 +310,7 @@ for (const [name, run] of Object.entries(cases)) {
   try {
     await page.goto(server.url);
     await firstFrame(page);
-    await run(page, server);
+    await run(page, server, warnings);
     if (errors.length) throw new Error('page errors: ' + errors.join(' | '));
     console.log(`ok   ${name} (${((Date.now() - t0) / 1000).toFixed(1)} s)`);
   } catch (e) {

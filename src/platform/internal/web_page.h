@@ -14,6 +14,8 @@ bool WebIsFullscreen();
 void WebSetFullscreen(bool on);
 // Copies the given rectangles of the window's surface onto the canvas.
 void WebShowRects(SDL_Window* window, const std::vector<SDL_Rect>& rects);
+// Takes the page's file chooser's answer: the chosen files' paths, one a line ("" when cancelled).
+void SetPageChosenFiles(const char* joined);
 // Tells the page the first frame is on the canvas (hides the progress bar, starts the downloads).
 void WebFirstFrameShown();
 

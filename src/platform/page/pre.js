@@ -41,15 +41,15 @@
     return {};
   };
 
-  // Saves and settings live in the browser's IndexedDB, mounted where the game keeps them; the game
-  // asks for a write-through after each save. Storage that cannot be used leaves the game playing
+  // Saves, settings and the player's pictures live in the browser's IndexedDB, mounted where the game
+  // keeps them; the game asks for a write-through after each change. Storage that cannot be used leaves the game playing
   // without keeping anything, said once in the console.
   let warned = false;
   const storageFailed = (err) => {
     t.storage = false;
     if (!warned) {
       warned = true;
-      console.warn('Tessarine: the browser\'s storage cannot be used, so progress will not be kept (' +
+      console.warn('Tessarine: the browser\'s storage cannot be used, so progress and pictures will not be kept (' +
                    (err && err.message ? err.message : err) + ')');
     }
   };
@@ -135,14 +135,93 @@
   };
   document.addEventListener('fullscreenchange', () => { t.fullscreen = !!document.fullscreenElement; });
 
-  // A picture dropped on the page, or picked with the page's button, goes into the virtual file system
-  // and reaches the game as a drop onto its window.
-  t.playFile = function (file) {
-    file.arrayBuffer().then((buffer) => {
-      FS.mkdirTree('/dropped');
-      const path = '/dropped/' + file.name.replace(/\//g, '_');
-      FS.writeFile(path, new Uint8Array(buffer));
-      ccall('tessarine_file_dropped', null, ['string'], [path]);
-    }).catch((e) => console.warn('Tessarine: the picture cannot be read: ' + e.message));
+  // Files the player gives the game go into the virtual file system under `folder`; their paths, in
+  // the order given (files that cannot be read are left out, said in the console).
+  const copyIn = (files, folder) => Promise.all(Array.from(files).map((file) => file.arrayBuffer().then((buffer) => {
+    FS.mkdirTree(folder);
+    const path = folder + '/' + file.name.replace(/\//g, '_');
+    FS.writeFile(path, new Uint8Array(buffer));
+    return path;
+  }).catch((e) => {
+    console.warn('Tessarine: the picture ' + file.name + ' cannot be read: ' + e.message);
+    return null;
+  }))).then((paths) => paths.filter((p) => p !== null));
+
+  // Pictures dropped on the page, or picked with the page's button, reach the game as one drop onto
+  // its window (the title plays the first and keeps the others).
+  t.playFiles = function (files) {
+    copyIn(files, '/dropped').then((paths) => {
+      for (const path of paths) ccall('tessarine_file_dropped', null, ['string'], [path]);
+    });
   };
+  t.playFile = (file) => t.playFiles([file]);
+
+  // The game's "Add a picture": a hidden file input. Browsers open a file chooser only during the
+  // player's click or key press; the game asks a tick after the press, which is still within it in
+  // current browsers, and where it is not (no activation left), the chooser opens at the player's next
+  // press or release. The answer goes back through tessarine_files_chosen: the chosen files' paths, or
+  // none when cancelled. One chooser at a time.
+  const input = document.createElement('input');
+  input.type = 'file';
+  input.accept = 'image/png,image/jpeg,.png,.jpg,.jpeg';
+  input.multiple = true;
+  input.id = 'tessarine-chooser';
+  input.style.display = 'none';
+  const chooser = {state: 'idle', waitingForPress: false, openedAt: 0};
+  t.chooser = chooser;
+  const answer = (paths) => {
+    if (chooser.state === 'idle') return;  // forgotten meanwhile
+    chooser.state = 'idle';
+    ccall('tessarine_files_chosen', null, ['string'], [paths.join('\n')]);
+  };
+  const show = () => {
+    chooser.waitingForPress = false;
+    chooser.openedAt = performance.now();
+    input.value = '';
+    try {
+      input.click();
+    } catch (e) {
+      answer([]);
+    }
+  };
+  chooser.open = function () {
+    if (chooser.state !== 'idle') return true;
+    if (!input.parentNode) document.body.appendChild(input);
+    chooser.state = 'open';
+    const activation = navigator.userActivation;
+    if (!activation || activation.isActive) show();
+    else chooser.waitingForPress = true;
+    return true;
+  };
+  chooser.forget = function () {
+    chooser.state = 'idle';
+    chooser.waitingForPress = false;
+  };
+  input.addEventListener('change', () => {
+    if (chooser.state !== 'open') return;
+    chooser.state = 'reading';
+    const files = Array.from(input.files);
+    input.value = '';
+    copyIn(files, '/chosen').then((paths) => {
+      chooser.state = 'open';
+      answer(paths);
+    });
+    if (Module['canvas']) Module['canvas'].focus();
+  });
+  input.addEventListener('cancel', () => {
+    if (chooser.state === 'open') answer([]);
+  });
+  const onPress = () => {
+    if (chooser.waitingForPress) show();
+  };
+  for (const type of ['pointerup', 'keyup', 'touchend']) document.addEventListener(type, onPress, true);
+  // A browser that tells of no cancel: the page gets the focus back when its chooser closes, and a
+  // chooser that gave no files by a second later was cancelled.
+  window.addEventListener('focus', () => {
+    if (chooser.state !== 'open' || chooser.waitingForPress) return;
+    const openedAt = chooser.openedAt;
+    setTimeout(() => {
+      if (chooser.state === 'open' && chooser.openedAt === openedAt) answer([]);
+    }, 1000);
+  });
 })();
