@@ -226,7 +226,8 @@ run_screens() {
   sleep 2
   measure "$tag:picture-message"
   stop_game
-  START_SETTLE=0.5 start_game "$game" "$(save_folder 111111)" --picture "$TMP/large.png"
+  # Measured once the screen has settled, as every other row: its first frames build its pictures.
+  START_SETTLE=2 start_game "$game" "$(save_folder 111111)" --picture "$TMP/large.png"
   local threads
   threads=$(ls /proc/"$GAME_PID"/task | wc -l)
   MAIN_THREAD_ONLY=1 measure "$tag:preparing-main" "${PREPARE_SECONDS:-2}"
