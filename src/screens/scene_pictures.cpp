@@ -31,7 +31,6 @@ constexpr int kStatusLeft = 460;  // right of Back, left of the page buttons
 constexpr int kTextScale = 2;
 constexpr int kFocusBorder = 6;
 constexpr int kMarkInset = 8;
-constexpr std::size_t kStatusChars = 70;
 
 // Targets of the focus after the tiles.
 constexpr std::size_t kPreviousTarget = kTilesPerPage;
@@ -72,24 +71,71 @@ platform::Image printed(const std::string& text) {
   return image;
 }
 
-// A line in the game's lettering (the body face) on a transparent image; the debug font's when the
-// glyph atlas cannot be had.
-platform::Image lettered(const std::string& text) {
+// Lines of text (one a '\n') in the game's lettering (the body face), each centred, on a transparent
+// image drawn at its own size. A line wider than `maxWidth` pixels is broken between words when `wrap`,
+// else cut short with "…". In the debug font, to be drawn magnified, when the glyph atlas cannot be had.
+using Lettered = PicturesScene::Text;
+Lettered lettered(const std::string& text, int maxWidth, bool wrap = false) {
+  if (text.empty()) return {};
   auto atlas = LoadImage("assets/lettering.png");
   if (!atlas) {
     PrintLine("Failed to load the lettering: " + atlas.error().Text());
-    return printed(text);
+    return {printed(text), kTextScale};
   }
-  return platform::Image::FromPicture(LetterLine(atlas.value(), Face::Body, DecodeUtf8(text)));
+  std::vector<std::u32string> lines;
+  std::size_t start = 0;
+  for (;;) {
+    const std::size_t end = text.find('\n', start);
+    std::u32string line = DecodeUtf8(std::string_view(text).substr(start, end == std::string::npos ? std::string::npos : end - start));
+    if (wrap) {
+      for (std::u32string& part : FitLines(Face::Body, line, maxWidth, 8)) lines.push_back(std::move(part));
+    } else {
+      if (LineWidth(Face::Body, line) > maxWidth) {
+        while (!line.empty() && LineWidth(Face::Body, line + U"\u2026") > maxWidth) line.pop_back();
+        line += U"\u2026";
+      }
+      lines.push_back(std::move(line));
+    }
+    if (end == std::string::npos) break;
+    start = end + 1;
+  }
+  // One pitch for every line: the tallest ink above and below the baseline among them, outline included.
+  int width = 0;
+  int above = 0;
+  int below = 0;
+  for (const std::u32string& line : lines) {
+    int pen = 0;
+    int left = 0;
+    int right = 0;
+    for (const char32_t c : line) {
+      const Glyph& g = FindGlyph(Face::Body, c);
+      left = std::min(left, pen + g.left);
+      right = std::max(right, pen + g.left + g.width);
+      above = std::max(above, -g.top);
+      below = std::max(below, g.top + g.height);
+      pen += g.advance;
+    }
+    width = std::max(width, right - left);
+  }
+  if (width == 0) return {};
+  const int pitch = above + below;
+  platform::Picture picture;
+  picture.width = width;
+  picture.height = pitch * static_cast<int>(lines.size());
+  picture.rgba.assign(static_cast<std::size_t>(picture.width) * static_cast<std::size_t>(picture.height) * 4, 0);
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    DrawLine(picture, atlas.value(), Face::Body, lines[i], width / 2, static_cast<int>(i) * pitch + above);
+  }
+  return {platform::Image::FromPicture(picture), 1};
 }
 
-// Draws `image` magnified kTextScale x with its top-left corner at (x, y); centred on x when `centre`.
-void drawText(platform::Image& screen, const platform::Image& image, double x, double y, bool centre = false) {
-  if (image.IsEmpty()) return;
+// Draws `text` with its top-left corner at (x, y); centred on x when `centre`.
+void drawText(platform::Image& screen, const Lettered& text, double x, double y, bool centre = false) {
+  if (text.image.IsEmpty()) return;
   platform::DrawOptions op;
-  op.geoM.Scale(kTextScale, kTextScale);
-  op.geoM.Translate(centre ? x - image.Width() * kTextScale / 2.0 : x, y);
-  screen.DrawImage(image, op);
+  op.geoM.Scale(text.scale, text.scale);
+  op.geoM.Translate(centre ? x - text.image.Width() * text.scale / 2.0 : x, y);
+  screen.DrawImage(text.image, op);
 }
 
 // Draws the 1 x 1 `pixel` stretched over `r`.
@@ -213,15 +259,15 @@ void PicturesScene::ShowPage(int wanted) {
     if (auto thumb = store->LoadThumbnail(pictures[*item - 1].hash)) thumbs[slot] = platform::Image::FromPicture(thumb.value());
   }
   const int pages = PageCount(pictures.size());
-  pageText_ = pages > 1 ? lettered("Page " + std::to_string(page + 1) + " / " + std::to_string(pages)) : platform::Image{};
+  pageText_ = pages > 1 ? lettered("Page " + std::to_string(page + 1) + " / " + std::to_string(pages),
+                                   kNextX - kPreviousX - kPageButtonSize)
+                        : Lettered{};
 }
 
 void PicturesScene::setStatus(const std::string& text) {
   if (text == status) return;
   status = text;
-  std::string line = text;
-  if (line.size() > kStatusChars) line = line.substr(0, kStatusChars - 3) + "...";
-  statusText_ = printed(line);
+  statusText_ = lettered(text, kPreviousX - kStatusLeft - 24);
 }
 
 void PicturesScene::openPicker() {
@@ -229,7 +275,8 @@ void PicturesScene::openPicker() {
   if (picker->IsOpen()) return;  // one dialog at a time
   if (!picker->Open()) {
     noPicker = true;
-    addTileText_ = printed("No file picker was found.\nDrop PNG or JPEG files\nonto this window to add\nthem here.");
+    addTileText_ = lettered("No file picker was found: drop PNG or JPEG files onto this window.",
+                            kTileWidth - 24, true);
     return;
   }
   setStatus("Choose pictures in the dialog...");
@@ -257,7 +304,7 @@ std::unique_ptr<Scene> PicturesScene::view(const StoredPicture& picture) {
 void PicturesScene::armOrRemove(const std::string& hash) {
   if (confirmRemove != hash) {
     confirmRemove = hash;
-    confirmText_ = printed("Remove it?\nPress again.");
+    confirmText_ = lettered("Remove it?\nPress again.", kTileWidth - 24, true);
     return;
   }
   confirmRemove.reset();
@@ -400,7 +447,8 @@ void PicturesScene::Draw(platform::Image& screen) {
       addTile.Draw(screen);
       if (noPicker) {
         fillRect(screen, shade_, r);
-        drawText(screen, addTileText_, (r.left + r.right) / 2.0, r.top + 40, true);
+        drawText(screen, addTileText_, (r.left + r.right) / 2.0,
+                 (r.top + r.bottom) / 2.0 - addTileText_.image.Height() * addTileText_.scale / 2.0, true);
       }
       continue;
     }
@@ -423,7 +471,8 @@ void PicturesScene::Draw(platform::Image& screen) {
     const bool confirming = confirmRemove == picture.hash;
     if (confirming) {
       fillRect(screen, shade_, r);
-      drawText(screen, confirmText_, (r.left + r.right) / 2.0, r.top + 80, true);
+      drawText(screen, confirmText_, (r.left + r.right) / 2.0,
+               (r.top + r.bottom) / 2.0 - confirmText_.image.Height() * confirmText_.scale / 2.0, true);
     }
     removeMark.SetFrame(confirming || inside(RemoveMarkRect(slot), cx, cy) ? 1 : 0);
     drawInto(screen, removeMark.GetImage(), RemoveMarkRect(slot));
@@ -438,14 +487,12 @@ void PicturesScene::Draw(platform::Image& screen) {
     nextButton.SetFrame(contains(nextButton, cx, cy) || focus.Is(kNextTarget) ? 1 : 0);
     nextButton.Draw(screen);
   }
-  if (!pageText_.IsEmpty()) {
-    // Lettered at its own size, centred between the page buttons.
-    platform::DrawOptions at;
-    at.geoM.Translate((kPreviousX + kPageButtonSize + kNextX) / 2.0 - pageText_.Width() / 2.0,
-                      kBottomRow + (kPageButtonSize - pageText_.Height()) / 2.0);
-    screen.DrawImage(pageText_, at);
-  }
-  drawText(screen, statusText_, kStatusLeft, kBottomRow + 26);
+  // The page's number centred between the page buttons, the status line beside Back, both centred on
+  // the buttons' middle.
+  const double middle = kBottomRow + kPageButtonSize / 2.0;
+  drawText(screen, pageText_, (kPreviousX + kPageButtonSize + kNextX) / 2.0,
+           middle - pageText_.image.Height() * pageText_.scale / 2.0, true);
+  drawText(screen, statusText_, kStatusLeft, middle - statusText_.image.Height() * statusText_.scale / 2.0);
 
   returnButtonImage.SetFrame(contains(returnButtonImage, cx, cy) || focus.Is(kBackTarget) ? 1 : 0);
   returnButtonImage.Draw(screen);

@@ -43,6 +43,11 @@ std::unique_ptr<Scene> NewPicturesScene(int page = 0);
 // Thumbnails a page at a time, a picker for new files, and the way back to the title.
 class PicturesScene : public Scene {
  public:
+  // A text as drawn: lettered at its own size, or (without the glyph atlas) in the debug font magnified.
+  struct Text {
+    platform::Image image;
+    int scale = 1;
+  };
   // One tick: window keys, music, finished imports, the picker's answer, dropped files, clicks, keys.
   std::unique_ptr<Scene> Update() override;
   // One frame: background, title, the page's tiles with their marks, page buttons, messages, Back.
@@ -88,10 +93,10 @@ class PicturesScene : public Scene {
   std::unique_ptr<Scene> back();
 
   // Made on change only, so that an unchanged screen draws the same pictures each frame.
-  platform::Image statusText_;
-  platform::Image pageText_;
-  platform::Image confirmText_;
-  platform::Image addTileText_;
+  Text statusText_;
+  Text pageText_;
+  Text confirmText_;
+  Text addTileText_;
   platform::Image shade_;  // 1 x 1, dark, for the overlays
   platform::Image gold_;   // 1 x 1, for the focus frame
 };

@@ -11,6 +11,8 @@
 #    systems; an empty replay file gets exit status 2.
 # 3. In a fresh prefix for a user whose name has spaces, Cyrillic and CJK letters, the save file lands in
 #    that profile's AppData\Local\Halvenor.
+# 4. In that prefix, "Your pictures": "Add a picture" opens the common Open dialog; a file typed into it
+#    is kept beside the save file.
 # A missing zip skips the run (status 77), unless TESSARINE_REQUIRE_WINDOWS_ZIP is set.
 set -euo pipefail
 HERE=$(cd "$(dirname "$0")" && pwd)
@@ -210,7 +212,43 @@ xdotool keyup alt keyup ctrl
 for _ in $(seq 1 20); do [[ "$(cat "$save")" == 111111 ]] && break; sleep 0.5; done
 [[ "$(cat "$save")" == 111111 ]] || fail "after Control+Alt+A the save file holds '$(cat "$save")'"
 grep -qx $'＜デバッグ：全ゲームクイア＞\r' "$E2E_TMP/game.out" || fail "no notice (ending in CR LF) for Control+Alt+A"
-expect_exit_0
 [[ -z "$(find "$(dirname "$save")" -name '*.tmp')" ]] || fail "a temporary file was left beside the save file"
 echo "ok: save folder in the profile of '$user'"
+
+# --- 4. "Your pictures" through the system's Open dialog ------------------------------------------
+# "Add a picture" opens the common Open dialog (titled "Add a picture"); a path typed into it is added
+# to the player's pictures, kept in that same profile, and shows as a tile. The game keeps drawing
+# while the dialog is open.
+/usr/bin/python3 - "$E2E_TMP/garden walk.jpg" <<'PY'
+import sys
+import numpy as np
+from PIL import Image
+y, x = np.mgrid[0:900, 0:1200].astype(np.float32)
+a = np.stack([40 + x * 0.05, 160 + 0 * y, 70 + y * 0.08], axis=-1)
+Image.fromarray(np.clip(a, 0, 255).astype(np.uint8), "RGB").save(sys.argv[1], quality=90)
+PY
+e2e_mouse_logical 1716 912 click
+expect_screen "Your pictures" 30 picture "$ASSETS/pictures_title_image.png" 560 24
+e2e_mouse_logical 312 308 click
+dialog=
+for _ in $(seq 1 60); do
+  dialog=$(xdotool search --onlyvisible --name '^Add a picture$' 2>/dev/null | head -n 1) || true
+  [[ -n "$dialog" ]] && break
+  sleep 0.5
+done
+[[ -n "$dialog" ]] || fail "no Open dialog titled 'Add a picture' appeared"
+e2e_screenshot "$E2E_TMP/picker-open.png" >/dev/null
+sleep 1
+xdotool windowactivate --sync "$dialog" >/dev/null 2>&1 || xdotool windowfocus --sync "$dialog" || true
+xdotool type --delay 20 "Z:${E2E_TMP//\//\\}\\garden walk.jpg"
+xdotool key Return
+index="$prefix/drive_c/users/$user/AppData/Local/Halvenor/pictures/index.txt"
+for _ in $(seq 1 60); do grep -q 'garden walk.jpg' "$index" 2>/dev/null && break; sleep 0.5; done
+grep -q 'garden walk.jpg' "$index" 2>/dev/null || fail "the chosen picture was not kept (index: $(cat "$index" 2>/dev/null))"
+[[ $(ls "$(dirname "$index")"/*.jpg 2>/dev/null | wc -l) -ge 1 ]] || fail "no kept copy beside the index"
+sleep 1
+e2e_mouse_logical 1900 10
+e2e_screenshot "$E2E_TMP/picker-kept.png" >/dev/null
+echo "ok: a picture chosen in the Open dialog is kept in the profile of '$user'"
+expect_exit_0
 echo "wine e2e: passed"
