@@ -233,8 +233,10 @@ int main(int argc, char** argv) {
   const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 15;
   const int frames = argc > 2 ? std::max(1, std::atoi(argv[2])) : 120;
   IMG_Init(IMG_INIT_JPG | IMG_INIT_PNG);
-  // The game tunes the allocator when it opens its window; BENCH_UNTUNED=1 shows the figures without.
+  // The game tunes the allocator as it starts and when it opens its window; BENCH_UNTUNED=1 shows the
+  // figures without.
   const bool untuned = std::getenv("BENCH_UNTUNED") != nullptr;
+  if (!untuned) tessarine::platform::RestartWithHugePages(argc, argv);
   if (!untuned) tessarine::platform::TuneAllocatorForLargePictures();
   std::printf("Allocator %s for large pictures.\n", untuned ? "NOT tuned (glibc defaults)" : "tuned");
 

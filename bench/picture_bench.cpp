@@ -85,7 +85,8 @@ double dropToStage(const std::string& path) {
 
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
+  platform::RestartWithHugePages(argc, argv);  // as the game starts
   auto graphics = bench::OpenBenchScreen();
   if (!graphics) return 1;
 

@@ -124,6 +124,7 @@ double firstFrame(platform::Graphics& gfx, const std::function<std::unique_ptr<S
 }  // namespace
 
 int main(int argc, char** argv) {
+  platform::RestartWithHugePages(argc, argv);  // as the game starts
   if (argc == 3 && std::string(argv[1]) == "--open") return openOnly(argv[2]);
   const fs::path root = fs::temp_directory_path() / "tessarine-pictures-bench";
   fs::remove_all(root);

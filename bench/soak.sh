@@ -88,7 +88,9 @@ E2E_AUDIO_DRIVER=${E2E_AUDIO_DRIVER:-dummy}
 export E2E_AUDIO_DRIVER
 GAME_BIN_REAL=$GAME_BIN
 GAME_BIN="$E2E_TMP/nice-game"
-printf '#!/bin/sh\nexec nice -n 10 %s "%s" "$@"\n' "${SOAK_WRAP:-}" "$GAME_BIN_REAL" >"$GAME_BIN"
+# The game sets glibc's huge-page tunable by starting itself again; set here, the game starts once, so a
+# wrapper such as valgrind keeps following it.
+printf '#!/bin/sh\nGLIBC_TUNABLES=glibc.malloc.hugetlb=1 exec nice -n 10 %s "%s" "$@"\n' "${SOAK_WRAP:-}" "$GAME_BIN_REAL" >"$GAME_BIN"
 chmod +x "$GAME_BIN"
 e2e_start_game ""
 echo "soak: $TARGET build $GAME_BIN_REAL, output in $E2E_TMP"

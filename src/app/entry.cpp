@@ -4,6 +4,7 @@
 
 #include "app/cli.h"
 #include "app/main.h"
+#include "platform/graphics.h"
 
 #ifdef _WIN32
 #include <windows.h>
@@ -57,6 +58,7 @@ std::vector<std::string> utf8Arguments() {
 #endif
 
 int main(int argc, char** argv) {
+  tessarine::platform::RestartWithHugePages(argc, argv);
 #ifdef _WIN32
   (void)argc;
   (void)argv;

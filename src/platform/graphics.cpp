@@ -13,6 +13,9 @@
 #if defined(__GLIBC__) || defined(_WIN32)
 #include <malloc.h>
 #endif
+#if defined(__linux__)
+#include <unistd.h>
+#endif
 
 #include "platform/internal/damage.h"
 #include "platform/internal/loop_logic.h"
@@ -219,6 +222,30 @@ void TuneAllocatorForLargePictures() {
   // One arena for every thread: what a worker frees (a photo decoded off the main thread) is then
   // reused by the main thread instead of staying resident in an arena of its own.
   mallopt(M_ARENA_MAX, 1);
+#endif
+}
+
+void RestartWithHugePages(int argc, char** argv) {
+#if defined(__linux__) && defined(__GLIBC__) && !defined(__SANITIZE_ADDRESS__)
+  // A picture's pixels come and go in mappings of their own (see TuneAllocatorForLargePictures), and
+  // each 4 KiB page of a fresh mapping costs a fault on first touch: on a virtual machine that was most
+  // of the time a 12-megapixel photo took to become a stage (bench/picture_bench: 559 -> 257 ms, for
+  // 42 ms more at start and 1-2 MB more resident). glibc backs its blocks with huge pages when its
+  // tunable says so, and reads tunables only as a program starts.
+  if (argc < 1) return;
+  const char* tunables = std::getenv("GLIBC_TUNABLES");
+  if (tunables != nullptr && std::strstr(tunables, "glibc.malloc.hugetlb") != nullptr) return;
+  std::string value;
+  if (tunables != nullptr && *tunables != '\0') {
+    value = tunables;
+    value += ':';
+  }
+  value += "glibc.malloc.hugetlb=1";
+  if (setenv("GLIBC_TUNABLES", value.c_str(), 1) != 0) return;
+  execv("/proc/self/exe", argv);  // returns only when it failed
+#else
+  (void)argc;
+  (void)argv;
 #endif
 }
 

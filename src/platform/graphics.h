@@ -23,6 +23,12 @@ bool IsUnseenVideoDriver(std::string_view driver, std::string_view requested);
 // instead of beside them. Does nothing without a window.
 void ReleaseLastFrame();
 
+// Called first thing in main. On Linux with glibc, starts the program once more (same arguments, same
+// process) with glibc's tunable for huge pages set, unless GLIBC_TUNABLES names that tunable already
+// (say "glibc.malloc.hugetlb=0", for a tool that follows the process, such as valgrind). Elsewhere, and
+// when that start fails, returns and the program goes on as it is.
+void RestartWithHugePages(int argc, char** argv);
+
 // Hands the pages of freed memory back to the system. Picture-sized blocks go back as they are freed;
 // the many small blocks of a screen leave pages free in the heap that only this returns. Called once a
 // screen change is over (the old screen gone, the new one built, its decoding buffers freed), so the
