@@ -109,6 +109,22 @@ struct PngReader {
   ~PngReader() { png_destroy_read_struct(&png, &info, nullptr); }
 };
 
+// True unless a chunk before the pixels (libpng reads those whole as the header is read) states a length
+// that runs past the end of the file. libpng allocates a chunk's stated length before it reads the bytes,
+// and only warns when that is beyond its limit: 95 bytes claiming an EXIF block of 822 MB were enough.
+bool headerChunksFit(std::span<const std::uint8_t> bytes) {
+  std::size_t pos = 8;  // past the signature
+  while (bytes.size() - pos >= 8) {
+    const std::uint8_t* at = bytes.data() + pos;
+    if (std::memcmp(at + 4, "IDAT", 4) == 0) return true;
+    const std::size_t length = (std::size_t{at[0]} << 24) | (std::size_t{at[1]} << 16) | (std::size_t{at[2]} << 8) | at[3];
+    const std::size_t room = bytes.size() - pos - 8;  // after the length and the name
+    if (length > room || room - length < 4) return false;  // the data and its 4-byte check
+    pos += 8 + length + 4;
+  }
+  return true;  // cut short in a chunk's header: libpng says so
+}
+
 Result<Picture> decodePng(std::span<const std::uint8_t> bytes) {
   PngSource source;
   source.data = bytes.data();
@@ -121,6 +137,7 @@ Result<Picture> decodePng(std::span<const std::uint8_t> bytes) {
   png_set_read_fn(reader.png, &source, pngRead);
   // Our own limits below give the clearer message; libpng's stay out of the way.
   png_set_user_limits(reader.png, PNG_UINT_31_MAX, PNG_UINT_31_MAX);
+  if (!headerChunksFit(bytes)) return Error("the picture is damaged (a part of it is longer than the file)");
 
   if (!pngReadHeader(reader.png, reader.info)) {
     return Error(std::string("the picture is damaged (") + source.message + ")");
