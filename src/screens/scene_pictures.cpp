@@ -27,7 +27,7 @@ constexpr int kPreviousX = 1340;
 constexpr int kNextX = 1796;
 constexpr int kPageButtonSize = 84;  // the page buttons' side
 constexpr int kStatusLeft = 460;  // right of Back, left of the page buttons
-// Messages are printed with the debug font magnified 2 x.
+// Without the glyph atlas, texts fall back to the debug font magnified 2 x.
 constexpr int kTextScale = 2;
 constexpr int kFocusBorder = 6;
 constexpr int kMarkInset = 8;
