@@ -36,8 +36,15 @@ if command -v ccache >/dev/null; then
   launcher=(-DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
 fi
 build_start=$SECONDS
+# Two runs side by side (a target on each core) build one at a time: one would unlink a library the
+# other is linking.
+mkdir -p build/fuzz
+exec 9>build/fuzz/.build-lock
+flock 9
 cmake --preset fuzz "${launcher[@]}" >/dev/null
 nice -n 10 cmake --build --preset fuzz -j"$(nproc)" >/dev/null
+flock -u 9
+exec 9>&-
 echo "fuzz targets built in $((SECONDS - build_start)) s"
 
 out=build/fuzz
