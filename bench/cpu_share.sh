@@ -226,7 +226,8 @@ run_screens() {
   sleep 2
   measure "$tag:picture-message"
   stop_game
-  # Measured once the screen has settled, as every other row: its first frames build its pictures.
+  # Measured once the screen has settled, as every other row: the first second or so after the window
+  # appears holds one-off start-up work (~0.1 s of CPU), not the screen's idle cost.
   START_SETTLE=2 start_game "$game" "$(save_folder 111111)" --picture "$TMP/large.png"
   local threads
   threads=$(ls /proc/"$GAME_PID"/task | wc -l)
