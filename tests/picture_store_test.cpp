@@ -5,8 +5,10 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <future>
 #include <map>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "game/appdata.h"
@@ -271,34 +273,31 @@ TEST_F(PictureStoreTest, AReadOnlyFolderIsReadAndRefusesChangesWithAnError) {
   EXPECT_EQ(store.List().size(), 1u);
 }
 
+// Two copies of the game adding pictures at once, each with its own store and its own handle on the
+// lock file (the lock is taken per open file, so two threads exclude each other as two processes do).
+// Threads, not forked processes: a child forked from this many-threaded test process could hang on a lock
+// another thread held at the fork.
 TEST_F(PictureStoreTest, TwoCopiesAddingAtOnceKeepEveryPicture) {
   constexpr int kEach = 12;
-  int go[2];
-  ASSERT_EQ(::pipe(go), 0);
-  std::fflush(stdout);
-  std::vector<pid_t> children;
+  std::promise<void> go;
+  const std::shared_future<void> started = go.get_future().share();
+  bool ok[2] = {false, false};
+  std::vector<std::thread> copies;
   for (int copy = 0; copy < 2; ++copy) {
-    const pid_t pid = ::fork();
-    if (pid == 0) {
-      ::close(go[1]);
-      char c;
-      (void)!::read(go[0], &c, 1);  // both start together once the pipe closes
+    copies.emplace_back([&, copy] {
+      started.wait();  // both start together
       PictureStore store(Folder());
-      bool ok = true;
-      for (int i = 0; i < kEach; ++i) ok = ok && store.Add(Flat(100 * copy + i), "x.png", Time(i)).ok();
+      bool fine = true;
+      for (int i = 0; i < kEach; ++i) fine = fine && store.Add(Flat(100 * copy + i), "x.png", Time(i)).ok();
       // Both also add one shared picture.
-      ok = ok && store.Add(Flat(999), "shared.png", Time(kEach)).ok();
-      ::_exit(ok ? 0 : 1);
-    }
-    children.push_back(pid);
+      fine = fine && store.Add(Flat(999), "shared.png", Time(kEach)).ok();
+      ok[copy] = fine;
+    });
   }
-  ::close(go[0]);
-  ::close(go[1]);
-  for (pid_t pid : children) {
-    int status = 0;
-    ::waitpid(pid, &status, 0);
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
-  }
+  go.set_value();
+  for (std::thread& t : copies) t.join();
+  EXPECT_TRUE(ok[0]);
+  EXPECT_TRUE(ok[1]);
   const auto list = PictureStore(Folder()).List();
   EXPECT_EQ(list.size(), 2u * kEach + 1);
 }
