@@ -9,16 +9,24 @@
 #
 # Environment:
 #   SOAK_TARGET=linux (default) | wine | web
-#     wine: not written yet (see below).
+#     wine: the Windows build (the windows preset's settings plus the probe, into build/soak-windows, with
+#           the libraries scripts/build-windows.sh left in build/windows-deps) run by Wine in a fresh
+#           prefix inside the output folder, the same drive. The memory sampled is the resident memory
+#           of the Linux process that runs tessarine.exe: under Wine that is what Windows calls the
+#           process's working set. Wine's own libraries and the software OpenGL behind Direct3D 11 count
+#           in it, so it is larger than on a Windows machine with a graphics card; its shape over time is
+#           what compares. The renderer is the game's default (Direct3D 11); TESSARINE_RENDERER=software
+#           is passed on when set.
 #     web:  no browser build exists yet. The hook is the drive itself (bench/soak_drive.py): it needs a
 #           probe file, a window to send input to and a process to sample; a page build would give the
 #           wasm heap size and the tab's memory through the DevTools protocol instead of /proc.
-#   SOAK_SANITIZE=1   use an AddressSanitizer + UndefinedBehaviorSanitizer build (leak report at exit)
+#   SOAK_SANITIZE=1   use an AddressSanitizer + UndefinedBehaviorSanitizer build (leak report at exit; Linux only)
 #   SOAK_SEED=N       the drive's seed (default 20261215)
 #   SOAK_BUILD_DIR    build tree (default build/soak, build/soak-asan or build/soak-windows)
-#   SOAK_BIN          run this executable instead of building one (it must be built with TESSARINE_PROBE=ON)
+#   SOAK_BIN          run this executable instead of building one (it must be built with TESSARINE_PROBE=ON;
+#                     for wine a tessarine.exe)
 #   SOAK_WRAP         a command the game is started under, e.g. "heaptrack -o /tmp/soak" (the memory
-#                     figures are then the wrapper's, the profile is what counts)
+#                     figures are then the wrapper's, the profile is what counts; Linux only)
 #   SOAK_OUT          folder for the samples and the game's output (default a fresh temporary folder)
 #   SOAK_DISPLAYS     range of X displays to try, "FIRST LAST" (default "150 159")
 # Runs under nice so other work on the machine keeps its share.
@@ -55,9 +63,23 @@ case "$TARGET" in
     fi
     ;;
   wine)
-    echo "soak: the Windows drive is not written yet: build with -DTESSARINE_PROBE=ON through the windows" >&2
-    echo "soak: preset, start tessarine.exe under wine as tests/wine/run.sh does and sample the exe's process." >&2
-    exit 2
+    if [[ "${SOAK_SANITIZE:-0}" == 1 || -n "${SOAK_WRAP:-}" ]]; then
+      echo "soak: SOAK_SANITIZE and SOAK_WRAP are for the Linux build only" >&2
+      exit 2
+    fi
+    BUILD=${SOAK_BUILD_DIR:-$ROOT/build/soak-windows}
+    if [[ -n "${SOAK_BIN:-}" ]]; then
+      GAME_BIN=$SOAK_BIN
+    else
+      if [[ ! -d "$ROOT/build/windows-deps/prefix" ]]; then
+        echo "soak: no Windows libraries in build/windows-deps: scripts/build-windows.sh builds them" >&2
+        exit 2
+      fi
+      (cd "$ROOT" && nice -n 10 cmake --preset windows -B "$BUILD" -G Ninja -DTESSARINE_TESTS=OFF \
+        -DTESSARINE_PROBE=ON "${launcher[@]}" >/dev/null)
+      nice -n 10 cmake --build "$BUILD" -j2 --target tessarine >/dev/null
+      GAME_BIN="$BUILD/tessarine.exe"
+    fi
     ;;
   web)
     echo "soak: no browser build yet. When it exists, serve it, open it in headless Chromium with puppeteer," >&2
@@ -74,27 +96,71 @@ source "$ROOT/tests/e2e/lib.sh"
 read -r first last <<<"${SOAK_DISPLAYS:-150 159}"
 cleanup() {
   [[ -n "${GAME_PID:-}" ]] && kill "$GAME_PID" 2>/dev/null || true
+  if [[ -n "${WINE_PREFIX_DIR:-}" ]]; then
+    WINEPREFIX=$WINE_PREFIX_DIR wineserver -k 2>/dev/null || true
+    rm -rf "$WINE_PREFIX_DIR"
+  fi
   e2e_stop_x
 }
 trap cleanup EXIT
 e2e_start_x "$first" "$last"
 
-export TESSARINE_PROBE_FILE="$PROBE" ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1}
-# The system libraries' own leaks at exit, as the end-to-end runs suppress them.
-export LSAN_OPTIONS=${LSAN_OPTIONS:-suppressions=$ROOT/tests/support/lsan.supp:print_suppressions=0}
-: >"$PROBE"
-# The game runs under nice like the build; the drive too.
-E2E_AUDIO_DRIVER=${E2E_AUDIO_DRIVER:-dummy}
-export E2E_AUDIO_DRIVER
-GAME_BIN_REAL=$GAME_BIN
-GAME_BIN="$E2E_TMP/nice-game"
-# The game sets glibc's huge-page tunable by starting itself again; set here, the game starts once, so a
-# wrapper such as valgrind keeps following it.
-printf '#!/bin/sh\nGLIBC_TUNABLES=glibc.malloc.hugetlb=1 exec nice -n 10 %s "%s" "$@"\n' "${SOAK_WRAP:-}" "$GAME_BIN_REAL" >"$GAME_BIN"
-chmod +x "$GAME_BIN"
-e2e_start_game ""
-echo "soak: $TARGET build $GAME_BIN_REAL, output in $E2E_TMP"
-SAMPLE_PID=$GAME_PID
+if [[ "$TARGET" == wine ]]; then
+  # A fresh prefix each run; no debug chatter, no Mono or Gecko prompts. LOCALAPPDATA is left for Wine
+  # to set, so the save file lands in the prefix's profile.
+  WINE_PREFIX_DIR=$E2E_TMP/wineprefix
+  export WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=" WINEPREFIX=$WINE_PREFIX_DIR
+  unset LOCALAPPDATA
+  wineboot -i >"$E2E_TMP/wineboot.log" 2>&1
+  wineserver -w
+  : >"$PROBE"
+  # The exe opens the probe file through the Windows API: the Z: drive is Wine's view of /.
+  TESSARINE_PROBE_FILE="Z:${PROBE//\//\\}" SDL_AUDIODRIVER=${E2E_AUDIO_DRIVER:-dummy} \
+    nice -n 10 wine "$GAME_BIN" >"$E2E_TMP/game.out" 2>"$E2E_TMP/game.err" </dev/null &
+  GAME_PID=$!
+  GAME_WID=$(e2e_find_window 120)
+  if [[ -z "$GAME_WID" ]]; then
+    echo "soak: the game window did not appear under Wine" >&2
+    tail -n 20 "$E2E_TMP/game.err" >&2
+    exit 1
+  fi
+  xdotool windowactivate --sync "$GAME_WID" >/dev/null 2>&1 || xdotool windowfocus --sync "$GAME_WID" || true
+  sleep 0.5
+  # The Linux process that runs tessarine.exe: Wine names it after the exe; the prefix tells it from
+  # another run's.
+  SAMPLE_PID=
+  for _ in $(seq 1 50); do
+    for proc in /proc/[0-9]*; do
+      [[ "$(cat "$proc/comm" 2>/dev/null)" == tessarine.exe ]] || continue
+      tr '\0' '\n' <"$proc/environ" 2>/dev/null | grep -qxF "WINEPREFIX=$WINEPREFIX" || continue
+      SAMPLE_PID=${proc#/proc/}
+      break 2
+    done
+    sleep 0.1
+  done
+  if [[ -z "$SAMPLE_PID" ]]; then
+    echo "soak: no process runs tessarine.exe in $WINEPREFIX" >&2
+    exit 1
+  fi
+  echo "soak: $TARGET build $GAME_BIN, process $SAMPLE_PID (wine started as $GAME_PID), output in $E2E_TMP"
+else
+  export TESSARINE_PROBE_FILE="$PROBE" ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1}
+  # The system libraries' own leaks at exit, as the end-to-end runs suppress them.
+  export LSAN_OPTIONS=${LSAN_OPTIONS:-suppressions=$ROOT/tests/support/lsan.supp:print_suppressions=0}
+  : >"$PROBE"
+  # The game runs under nice like the build; the drive too.
+  E2E_AUDIO_DRIVER=${E2E_AUDIO_DRIVER:-dummy}
+  export E2E_AUDIO_DRIVER
+  GAME_BIN_REAL=$GAME_BIN
+  GAME_BIN="$E2E_TMP/nice-game"
+  # The game sets glibc's huge-page tunable by starting itself again; set here, the game starts once, so a
+  # wrapper such as valgrind keeps following it.
+  printf '#!/bin/sh\nGLIBC_TUNABLES=glibc.malloc.hugetlb=1 exec nice -n 10 %s "%s" "$@"\n' "${SOAK_WRAP:-}" "$GAME_BIN_REAL" >"$GAME_BIN"
+  chmod +x "$GAME_BIN"
+  e2e_start_game ""
+  echo "soak: $TARGET build $GAME_BIN_REAL, output in $E2E_TMP"
+  SAMPLE_PID=$GAME_PID
+fi
 
 nice -n 10 python3 "$ROOT/bench/soak_drive.py" --pid "$SAMPLE_PID" --wid "$GAME_WID" --probe "$PROBE" \
   --minutes "$MINUTES" --seed "$SEED" --samples "$E2E_TMP/rss.txt" | tee "$E2E_TMP/soak.txt"
