@@ -14,26 +14,23 @@
   for (const f of files) t.downloads.totalBytes += f[2];
   const status = (text) => { if (Module['tessarineStatus']) Module['tessarineStatus'](text); };
 
-  // The code, fetched with a progress bar (the page shows nothing else until the first frame).
+  // The code, with a progress bar (the page shows nothing else until the first frame). The page has
+  // already asked for it; it is compiled while it downloads.
   Module['instantiateWasm'] = function (imports, done) {
     const url = Module['tessarineWasm'];
-    fetch(url).then(async (response) => {
+    Promise.resolve(Module['tessarineWasmResponse'] || fetch(url)).then((response) => {
       if (!response.ok) throw new Error(url + ': ' + response.status);
       const total = Number(response.headers.get('Content-Length')) || Module['tessarineWasmSize'] || 0;
-      const reader = response.body.getReader();
-      const parts = [];
       let got = 0;
-      for (;;) {
-        const {done: end, value} = await reader.read();
-        if (end) break;
-        parts.push(value);
-        got += value.length;
-        if (Module['tessarineProgress']) Module['tessarineProgress'](total ? got / total : 0);
-      }
-      const bytes = new Uint8Array(got);
-      let at = 0;
-      for (const p of parts) { bytes.set(p, at); at += p.length; }
-      return WebAssembly.instantiate(bytes, imports);
+      const counted = new Response(response.body.pipeThrough(new TransformStream({
+        transform(chunk, out) {
+          got += chunk.length;
+          if (Module['tessarineProgress']) Module['tessarineProgress'](total ? got / total : 0);
+          out.enqueue(chunk);
+        },
+      })), {headers: {'Content-Type': 'application/wasm'}});
+      if (WebAssembly.instantiateStreaming) return WebAssembly.instantiateStreaming(counted, imports);
+      return counted.arrayBuffer().then((bytes) => WebAssembly.instantiate(bytes, imports));
     }).then((result) => done(result.instance, result.module)).catch((e) => {
       status('The game could not be loaded: ' + e.message);
       throw e;
