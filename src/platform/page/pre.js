@@ -124,6 +124,26 @@
     pump();
   };
 
+  // A still screen lets the page rest: the game's loop stops and asks to be woken after `ms`, or at
+  // once when the player gives any input (or the page is shown, hidden or resized).
+  let restTimer = 0;
+  const wake = () => {
+    if (!restTimer) return;
+    clearTimeout(restTimer);
+    restTimer = 0;
+    Module['_tessarine_wake']();
+  };
+  t.rest = function (ms) {
+    clearTimeout(restTimer);
+    restTimer = setTimeout(wake, ms);
+  };
+  for (const type of ['pointermove', 'pointerdown', 'pointerup', 'mousemove', 'mousedown', 'mouseup', 'wheel',
+                      'keydown', 'keyup', 'touchstart', 'touchmove', 'touchend', 'focus', 'blur', 'resize',
+                      'visibilitychange', 'fullscreenchange', 'gamepadconnected', 'drop']) {
+    window.addEventListener(type, wake, {capture: true, passive: true});
+  }
+  t.wake = wake;
+
   // Fullscreen is the page's: the canvas keeps its size and the page scales it.
   t.setFullscreen = function (on) {
     t.fullscreen = on;
@@ -149,6 +169,7 @@
   t.playFiles = function (files) {
     copyIn(files, '/dropped').then((paths) => {
       for (const path of paths) ccall('tessarine_file_dropped', null, ['string'], [path]);
+      wake();
     });
   };
   t.playFile = (file) => t.playFiles([file]);
@@ -170,6 +191,7 @@
     if (chooser.state === 'idle') return;  // forgotten meanwhile
     chooser.state = 'idle';
     ccall('tessarine_files_chosen', null, ['string'], [paths.join('\n')]);
+    wake();
   };
   const show = () => {
     chooser.waitingForPress = false;
