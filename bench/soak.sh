@@ -148,11 +148,19 @@ if [[ "$TARGET" == web ]]; then
     --use-angle=swiftshader --enable-unsafe-swiftshader --autoplay-policy=user-gesture-required \
     --disable-backgrounding-occluded-windows --remote-debugging-port="$devtools_port" \
     --window-position=0,0 --window-size=960,540 --app="$URL"
-  devtools_port=$(head -n 1 "$PROFILE/DevToolsActivePort")
+  if [[ $devtools_port == 0 ]]; then
+    # Chromium writes the port it chose; it writes no file for a port it was given.
+    for _ in $(seq 1 100); do
+      [[ -s $PROFILE/DevToolsActivePort ]] && break
+      sleep 0.1
+    done
+    devtools_port=$(head -n 1 "$PROFILE/DevToolsActivePort")
+  fi
   echo "soak: web build $BUILD/tessarine.wasm served at $URL, Chromium $GAME_PID, output in $E2E_TMP"
   MEMORY="$E2E_TMP/memory.txt"
   : >"$PROBE"
-  sidecar=(nice -n 10 node "$ROOT/bench/soak_web.mjs" --node-dir "$NODE_DIR" --port "$devtools_port" --pid "$GAME_PID"
+  # (emcc's NODE_OPTIONS above takes fetch() away, which puppeteer needs to connect.)
+  sidecar=(nice -n 10 env -u NODE_OPTIONS node "$ROOT/bench/soak_web.mjs" --node-dir "$NODE_DIR" --port "$devtools_port" --pid "$GAME_PID"
            --url "$URL" --probe "$PROBE" --memory "$MEMORY")
   if [[ -n "${SOAK_FRESH_STAGE:-}" ]]; then
     # A single screen from a fresh load: stage 01 for SOAK_FRESH_STAGE seconds, no drive.
@@ -168,6 +176,11 @@ if [[ "$TARGET" == web ]]; then
     [[ -s $MEMORY ]] && break
     sleep 0.1
   done
+  if [[ ! -s $MEMORY ]]; then
+    echo "soak: no memory figures from the page" >&2
+    cat "$E2E_TMP/sidecar.txt" >&2
+    exit 1
+  fi
   nice -n 10 python3 "$ROOT/bench/soak_drive.py" --pid "$GAME_PID" --wid "$GAME_WID" --probe "$PROBE" \
     --memory-file "$MEMORY" --minutes "$MINUTES" --seed "$SEED" --samples "$E2E_TMP/rss.txt" | tee "$E2E_TMP/soak.txt"
   # Control+W would close the tab, which the page cannot see: the helper reports the page's state and
