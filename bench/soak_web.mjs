@@ -10,6 +10,7 @@
 //    length: it only ever grows.
 //  - The page's own file chooser ("Play your own picture") is intercepted, so a stray click on it does
 //    not leave a dialog over the window; the count is reported.
+//  - Each growth of the wasm heap is logged with the screen on view.
 //  - On SIGTERM it reports the page's state (alive or crashed, the screen on view, script errors, the
 //    module aborted or not), closes the browser and exits 0 when the page was still playing, 1 if not.
 //
@@ -101,6 +102,8 @@ const look = () => page.evaluate(() => {
 
 let last = null;
 let lastProbe = '';
+let lastHeap = 0;
+const started = Date.now();
 const peaks = {renderer: 0, heap: 0, gpu: 0, all: 0};
 let sizeNoted = false;
 async function sample(withMemory) {
@@ -109,6 +112,15 @@ async function sample(withMemory) {
   } catch (e) {
     if (!state.closed && !state.crashed) state.errors.push(`DevTools: ${String(e.message || e).split('\n')[0]}`);
     return false;
+  }
+  if (last.heap !== lastHeap) {
+    // The heap only grows: when, and on which screen, is what tells where it comes from.
+    const fields = (last.probe || '-').trim().split(/\s+/);
+    if (lastHeap > 0) {
+      log(`wasm heap ${mb(lastHeap / 1024)} -> ${mb(last.heap / 1024)} MB at ${((Date.now() - started) / 1000).toFixed(1)} s ` +
+          `on ${fields[0]} (screen changes ${fields[1] ?? 0})`);
+    }
+    lastHeap = last.heap;
   }
   if (last.probe && last.probe !== lastProbe) {
     lastProbe = last.probe;
