@@ -89,7 +89,7 @@ case "$TARGET" in
       [[ -n $hash ]] || continue
       url="data/$hash.${rel##*.}"
       [[ -f $SITE/$url ]] || cp "$path" "$SITE/$url"
-      files+="$sep[\"$rel\",\"$url\",$(stat -c %s "$path")]"
+      files+="${sep}[\"$rel\",\"$url\",$(stat -c %s "$path")]"
       sep=","
     done <"$BUILD/web_deferred_assets.txt"
     files+="]"
