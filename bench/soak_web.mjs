@@ -22,7 +22,7 @@
 import fs from 'node:fs';
 import path from 'node:path';
 
-import {clickAt, moveTo, puppeteer, sleep} from '../tests/web/lib.mjs';
+import {clickAt, pagePoint, puppeteer, sleep} from '../tests/web/lib.mjs';
 
 const args = {};
 for (let i = 2; i < process.argv.length; i += 2) args[process.argv[i].replace(/^--/, '')] = process.argv[i + 1];
@@ -181,27 +181,53 @@ if (args['fresh-stage']) {
       `GPU process ${mb(title.gpu)} MB`);
   for (const k of Object.keys(peaks)) peaks[k] = 0;
   await clickAt(page, 570, 520);  // stage 01
+  const [px, py] = await pagePoint(page, 0, 0);
+  const [qx, qy] = await pagePoint(page, 1920, 1080);
+  const toPage = (x, y) => [px + x * (qx - px) / 1920, py + y * (qy - py) / 1080];
+  const onStage = {renderer: 0, heap: 0, gpu: 0, all: 0};
   const end = Date.now() + seconds * 1000;
   let nextMemory = 0;
   let lastLaunch = 0;
+  let lost = 0;
+  let lastState = -1;
   while (Date.now() < end) {
-    const f = await sample(Date.now() >= nextMemory);
-    if (typeof f === 'object') nextMemory = Date.now() + 250;
+    const due = Date.now() >= nextMemory;
+    const f = await sample(due);
     const fields = (last?.probe || '').trim().split(/\s+/);
-    if (fields.length >= 9 && /GameScene/.test(fields[0])) {
-      const [x, , , , , stateOfPlay] = fields.slice(2, 8).map(Number);
+    const stage = fields.length >= 9 && /GameScene/.test(fields[0]);
+    if (due && typeof f === 'object') {
+      nextMemory = Date.now() + 250;
+      if (stage) {
+        onStage.renderer = Math.max(onStage.renderer, f.renderer);
+        onStage.heap = Math.max(onStage.heap, Math.round(last.heap / 1024));
+        onStage.gpu = Math.max(onStage.gpu, f.gpu);
+        onStage.all = Math.max(onStage.all, f.all);
+      }
+    }
+    if (stage) {
+      const [x, y, vx, vy, , stateOfPlay] = fields.slice(2, 8).map(Number);
+      if (lastState > 0 && stateOfPlay === 0) lost += 1;
+      lastState = stateOfPlay;
       if (stateOfPlay === 0 && Date.now() - lastLaunch > 800) {
         lastLaunch = Date.now();
         await clickAt(page, 960, 900);
       } else {
-        await moveTo(page, Math.min(Math.max(x + 22, 0), 1919), 1000);
+        // Where the ball will reach the paddle, the side walls mirrored in (as the drive aims).
+        let target = x;
+        if (vy > 0) {
+          const t = Math.max(0, (1038 - 44 - y) / vy);
+          const span = 1920 - 44;
+          const pos = (((x + vx * t) % (2 * span)) + 2 * span) % (2 * span);
+          target = pos <= span ? pos : 2 * span - pos;
+        }
+        await page.mouse.move(...toPage(Math.min(Math.max(target + 22, 0), 1919), 1000));
       }
     }
-    await sleep(50);
+    await sleep(30);
   }
-  log(`stage 01 from a fresh load, ${seconds} s: peak renderer ${mb(peaks.renderer)} MB, peak wasm heap ` +
-      `${mb(peaks.heap)} MB, peak GPU process ${mb(peaks.gpu)} MB, peak all Chromium processes ${mb(peaks.all)} MB, ` +
-      `screen at the end ${(last?.probe || '-').split(/\s+/)[0]}`);
+  log(`stage 01 from a fresh load, ${seconds} s (balls lost ${lost}): peak on the stage: renderer ` +
+      `${mb(onStage.renderer)} MB, wasm heap ${mb(onStage.heap)} MB, GPU process ${mb(onStage.gpu)} MB, all Chromium ` +
+      `processes ${mb(onStage.all)} MB; screen at the end ${(last?.probe || '-').split(/\s+/)[0]}`);
   stopping = true;
   await finish('fresh stage done');
 }
