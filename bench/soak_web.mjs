@@ -103,6 +103,7 @@ const look = () => page.evaluate(() => {
 let last = null;
 let lastProbe = '';
 let lastHeap = 0;
+const rates = [];  // the page's frames per second, 30 s spans
 const started = Date.now();
 const peaks = {renderer: 0, heap: 0, gpu: 0, all: 0};
 let sizeNoted = false;
@@ -158,6 +159,11 @@ async function finish(reason) {
       `${last?.aborted ? 'aborted' : 'running'}, screen ${screen}, wasm heap ${mb((last?.heap ?? 0) / 1024)} MB, ` +
       `script errors ${state.errors.length}${state.errors.length ? ` (first: ${state.errors[0]})` : ''}, ` +
       `file choosers opened and dismissed ${state.choosers}`);
+  if (rates.length) {
+    const sorted = [...rates].sort((x, y) => x - y);
+    log(`frames per second, 30 s spans: median ${sorted[Math.floor(sorted.length / 2)].toFixed(1)}, lowest ` +
+        `${sorted[0].toFixed(1)}, highest ${sorted[sorted.length - 1].toFixed(1)}`);
+  }
   log(`peaks: renderer ${mb(peaks.renderer)} MB, wasm heap ${mb(peaks.heap)} MB, GPU process ${mb(peaks.gpu)} MB, ` +
       `all Chromium processes ${mb(peaks.all)} MB`);
   try { fs.unlinkSync(args.memory); } catch { /* none */ }
@@ -232,9 +238,20 @@ if (args['fresh-stage']) {
   await finish('fresh stage done');
 }
 
-// The soak: probe every ~100 ms, memory every second, until SIGTERM or the page is gone.
+// The soak: probe every ~100 ms, memory every second, until SIGTERM or the page is gone. The page's
+// frame rate every 30 s as well: the drive steers by what the page shows, and a page held back by a busy
+// machine plays worse (stages take longer, more are let go).
 let nextMemory = 0;
 let noted = 0;
+let nextRate = Date.now() + 30000;
+let framesBefore = 0;
+try {
+  await page.evaluate(() => {
+    window.soakFrames = 0;
+    const tick = () => { window.soakFrames += 1; requestAnimationFrame(tick); };
+    requestAnimationFrame(tick);
+  });
+} catch { /* counted as a DevTools error at the next look */ }
 for (;;) {
   if (stopping) { await sleep(1000); continue; }
   const due = Date.now() >= nextMemory;
@@ -242,6 +259,15 @@ for (;;) {
   if (state.closed || state.crashed) {
     try { fs.unlinkSync(args.memory); } catch { /* none */ }
     if (!stopping) { stopping = true; await finish('the page went away'); }
+  }
+  if (Date.now() >= nextRate) {
+    try {
+      const frames = await page.evaluate(() => window.soakFrames);
+      rates.push((frames - framesBefore) / 30);
+      framesBefore = frames;
+      log(`frames per second over the last 30 s: ${rates[rates.length - 1].toFixed(1)}`);
+    } catch { /* the page is going */ }
+    nextRate += 30000;
   }
   if (due && typeof f === 'object') {
     nextMemory += nextMemory === 0 ? Date.now() + 1000 : 1000;
