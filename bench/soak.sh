@@ -15,9 +15,10 @@
 #           on the DevTools port (bench/soak_web.mjs) copies the probe line out of the page's in-memory
 #           file system and writes the memory figures: "rss" is then the page's renderer process's
 #           resident memory (the tab's memory), printed beside the wasm heap (the module memory's size,
-#           which only grows). Control+W would close the tab unseen by the page, so at the end the helper
-#           reports the page's state and closes the browser; the exit status is 0 when the page was
-#           still playing (alive, not aborted, no script error) and Chromium closed cleanly.
+#           which only grows). Control+W belongs to the browser (in a tab it closes the tab unseen by the
+#           page; in this app window the page's keyboard handler keeps it and nothing happens), so at the
+#           end the helper reports the page's state and closes the browser; the exit status is 0 when the
+#           page was still playing (alive, not aborted, no script error) and Chromium closed cleanly.
 #   SOAK_FRESH_STAGE=S  web only: no drive; stage 01 from a fresh load for S seconds, its peak figures
 #   SOAK_PORTS="HTTP DEVTOOLS"  web only: the server's and Chromium's DevTools ports (default: any free)
 #   SOAK_SANITIZE=1   use an AddressSanitizer + UndefinedBehaviorSanitizer build (leak report at exit)
@@ -183,8 +184,8 @@ if [[ "$TARGET" == web ]]; then
   fi
   nice -n 10 python3 "$ROOT/bench/soak_drive.py" --pid "$GAME_PID" --wid "$GAME_WID" --probe "$PROBE" \
     --memory-file "$MEMORY" --minutes "$MINUTES" --seed "$SEED" --samples "$E2E_TMP/rss.txt" | tee "$E2E_TMP/soak.txt"
-  # Control+W would close the tab, which the page cannot see: the helper reports the page's state and
-  # closes the browser instead. The exit status is the helper's: 0 when the page was still playing at the
+  # Control+W is the browser's, not the page's: the helper reports the page's state and closes the
+  # browser instead. The exit status is the helper's: 0 when the page was still playing at the
   # end (alive, the module not aborted, no script error) and Chromium closed.
   kill -TERM "$SIDECAR_PID" 2>/dev/null || true
   page_status=0
