@@ -17,9 +17,17 @@
 #           in it, so it is larger than on a Windows machine with a graphics card; its shape over time is
 #           what compares. The renderer is the game's default (Direct3D 11); TESSARINE_RENDERER=software
 #           is passed on when set.
-#     web:  no browser build exists yet. The hook is the drive itself (bench/soak_drive.py): it needs a
-#           probe file, a window to send input to and a process to sample; a page build would give the
-#           wasm heap size and the tab's memory through the DevTools protocol instead of /proc.
+#     web:  the page built with the probe into build/soak-web, served on 127.0.0.1 and opened in Debian's
+#           Chromium as an app window under the same Xvfb and openbox, driven by the same drive. A helper
+#           on the DevTools port (bench/soak_web.mjs) copies the probe line out of the page's in-memory
+#           file system and writes the memory figures: "rss" is then the page's renderer process's
+#           resident memory (the tab's memory), printed beside the wasm heap (the module memory's size,
+#           which only grows). Control+W belongs to the browser (in a tab it closes the tab unseen by the
+#           page; in this app window the page's keyboard handler keeps it and nothing happens), so at the
+#           end the helper reports the page's state and closes the browser; the exit status is 0 when the
+#           page was still playing (alive, not aborted, no script error) and Chromium closed cleanly.
+#   SOAK_FRESH_STAGE=S  web only: no drive; stage 01 from a fresh load for S seconds, its peak figures
+#   SOAK_PORTS="HTTP DEVTOOLS"  web only: the server's and Chromium's DevTools ports (default: any free)
 #   SOAK_SANITIZE=1   use an AddressSanitizer + UndefinedBehaviorSanitizer build (leak report at exit; Linux only)
 #   SOAK_SEED=N       the drive's seed (default 20261215)
 #   SOAK_BUILD_DIR    build tree (default build/soak, build/soak-asan or build/soak-windows)
@@ -82,10 +90,44 @@ case "$TARGET" in
     fi
     ;;
   web)
-    echo "soak: no browser build yet. When it exists, serve it, open it in headless Chromium with puppeteer," >&2
-    echo "soak: let the page write the probe line (screen, ball, paddle) where the drive can read it, and sample" >&2
-    echo "soak: the wasm heap (HEAPU8.length) and the tab's memory (Performance.getMetrics / Memory domain)." >&2
-    exit 2
+    # The page with the probe, in its own tree; the libraries come from build/web-deps (scripts/web-libs.sh
+    # builds them once, as scripts/build-web.sh does).
+    BUILD=${SOAK_BUILD_DIR:-$ROOT/build/soak-web}
+    export NODE_PATH=/usr/share/nodejs NODE_OPTIONS=--no-experimental-fetch
+    [[ -x /usr/bin/python3 ]] && export EMSDK_PYTHON=/usr/bin/python3
+    "$ROOT/scripts/web-libs.sh" >/dev/null
+    nice -n 10 cmake -S "$ROOT" -B "$BUILD" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$ROOT/cmake/emscripten.cmake" \
+      -DCMAKE_BUILD_TYPE=Release -DTESSARINE_TESTS=OFF -DTESSARINE_PROBE=ON \
+      -DTESSARINE_WEB_PREFIX="$ROOT/build/web-deps/prefix" "${launcher[@]}" >/dev/null
+    nice -n 10 cmake --build "$BUILD" -j2 --target tessarine >/dev/null
+    # The site as scripts/build-web.sh lays it out (names without hashes), the page told where the probe
+    # line goes in its in-memory file system.
+    SITE="$E2E_TMP/site"
+    rm -rf "$SITE"
+    mkdir -p "$SITE/data"
+    cp "$BUILD/tessarine.js" "$BUILD/tessarine.wasm" "$SITE/"
+    files="["
+    sep=""
+    while read -r hash rel path; do
+      [[ -n $hash ]] || continue
+      url="data/$hash.${rel##*.}"
+      [[ -f $SITE/$url ]] || cp "$path" "$SITE/$url"
+      files+="${sep}[\"$rel\",\"$url\",$(stat -c %s "$path")]"
+      sep=","
+    done <"$BUILD/web_deferred_assets.txt"
+    files+="]"
+    sed -e "s|@JS@|tessarine.js|" -e "s|@WASM@|tessarine.wasm|" -e "s|@WASM_SIZE@|$(stat -c %s "$BUILD/tessarine.wasm")|" \
+        -e "s|@FILES@|$files|" \
+        -e "s|^\( *\)var Module = {|&\n\1  preRun: [function () { ENV['TESSARINE_PROBE_FILE'] = '/tmp/probe.txt'; }],|" \
+        "$ROOT/src/platform/page/index.html" >"$SITE/index.html"
+    grep -q TESSARINE_PROBE_FILE "$SITE/index.html"
+    NODE_DIR=$ROOT/build/web-test-node
+    if ! cmp -s "$ROOT/tests/web/package-lock.json" "$NODE_DIR/package-lock.json" || [[ ! -d $NODE_DIR/node_modules ]]; then
+      mkdir -p "$NODE_DIR"
+      cp "$ROOT/tests/web/package.json" "$ROOT/tests/web/package-lock.json" "$NODE_DIR/"
+      (cd "$NODE_DIR" && npm ci --no-audit --no-fund --loglevel=error)
+    fi
+    GAME_BIN=/usr/bin/chromium
     ;;
   *) echo "SOAK_TARGET must be linux, wine or web" >&2; exit 2 ;;
 esac
@@ -94,8 +136,10 @@ esac
 source "$ROOT/tests/e2e/lib.sh"
 # Our own displays, away from the end-to-end runs' range.
 read -r first last <<<"${SOAK_DISPLAYS:-150 159}"
+WEB_PIDS=()
 cleanup() {
   [[ -n "${GAME_PID:-}" ]] && kill "$GAME_PID" 2>/dev/null || true
+  for pid in "${WEB_PIDS[@]}"; do kill "$pid" 2>/dev/null || true; done
   if [[ -n "${WINE_PREFIX_DIR:-}" ]]; then
     WINEPREFIX=$WINE_PREFIX_DIR wineserver -k 2>/dev/null || true
     rm -rf "$WINE_PREFIX_DIR"
@@ -104,6 +148,82 @@ cleanup() {
 }
 trap cleanup EXIT
 e2e_start_x "$first" "$last"
+
+if [[ "$TARGET" == web ]]; then
+  # The page in Debian's Chromium, an app window (no tabs or address bar) drawn with the system's frame so
+  # the X window is the page's viewport and the drive's letterbox mapping holds. A helper on the DevTools
+  # port copies the page's probe line out and writes the memory figures (bench/soak_web.mjs).
+  read -r http_port devtools_port <<<"${SOAK_PORTS:-0 0}"
+  python3 -u -m http.server --bind 127.0.0.1 --directory "$SITE" "$http_port" >"$E2E_TMP/http.log" 2>&1 &
+  WEB_PIDS+=($!)
+  for _ in $(seq 1 50); do
+    http_port=$(sed -n 's/.* port \([0-9]*\) .*/\1/p' "$E2E_TMP/http.log" | head -n 1)
+    [[ -n $http_port ]] && break
+    sleep 0.1
+  done
+  URL="http://127.0.0.1:$http_port/"
+  PROFILE="$E2E_TMP/chromium"
+  mkdir -p "$PROFILE/Default"
+  echo '{"browser": {"custom_chrome_frame": false}}' >"$PROFILE/Default/Preferences"
+  # No sound card here: like the browser tests, the sound starts with the first click and goes nowhere.
+  # --test-type keeps the "unsupported flag: --no-sandbox" bar (needed as root) off the top of the page.
+  printf '#!/bin/sh\nexec nice -n 10 %s "$@"\n' "$GAME_BIN" >"$E2E_TMP/nice-game"
+  chmod +x "$E2E_TMP/nice-game"
+  GAME_BIN="$E2E_TMP/nice-game"
+  e2e_start_game "" --test-type --no-sandbox --user-data-dir="$PROFILE" --no-first-run --no-default-browser-check \
+    --password-store=basic --disable-background-networking --disable-component-update --disable-sync \
+    --use-angle=swiftshader --enable-unsafe-swiftshader --autoplay-policy=user-gesture-required \
+    --disable-backgrounding-occluded-windows --remote-debugging-port="$devtools_port" \
+    --window-position=0,0 --window-size=960,540 --app="$URL"
+  if [[ $devtools_port == 0 ]]; then
+    # Chromium writes the port it chose; it writes no file for a port it was given.
+    for _ in $(seq 1 100); do
+      [[ -s $PROFILE/DevToolsActivePort ]] && break
+      sleep 0.1
+    done
+    devtools_port=$(head -n 1 "$PROFILE/DevToolsActivePort")
+  fi
+  echo "soak: web build $BUILD/tessarine.wasm served at $URL, Chromium $GAME_PID, output in $E2E_TMP"
+  MEMORY="$E2E_TMP/memory.txt"
+  : >"$PROBE"
+  # (emcc's NODE_OPTIONS above takes fetch() away, which puppeteer needs to connect.)
+  sidecar=(nice -n 10 env -u NODE_OPTIONS node "$ROOT/bench/soak_web.mjs" --node-dir "$NODE_DIR" --port "$devtools_port" --pid "$GAME_PID"
+           --url "$URL" --probe "$PROBE" --memory "$MEMORY")
+  if [[ -n "${SOAK_FRESH_STAGE:-}" ]]; then
+    # A single screen from a fresh load: stage 01 for SOAK_FRESH_STAGE seconds, no drive.
+    "${sidecar[@]}" --fresh-stage "$SOAK_FRESH_STAGE" | tee "$E2E_TMP/sidecar.txt"
+    e2e_wait_exit 60
+    GAME_PID=""
+    exit 0
+  fi
+  "${sidecar[@]}" >"$E2E_TMP/sidecar.txt" 2>&1 &
+  SIDECAR_PID=$!
+  WEB_PIDS+=("$SIDECAR_PID")
+  for _ in $(seq 1 600); do
+    [[ -s $MEMORY ]] && break
+    sleep 0.1
+  done
+  if [[ ! -s $MEMORY ]]; then
+    echo "soak: no memory figures from the page" >&2
+    cat "$E2E_TMP/sidecar.txt" >&2
+    exit 1
+  fi
+  nice -n 10 python3 "$ROOT/bench/soak_drive.py" --pid "$GAME_PID" --wid "$GAME_WID" --probe "$PROBE" \
+    --memory-file "$MEMORY" --minutes "$MINUTES" --seed "$SEED" --samples "$E2E_TMP/rss.txt" | tee "$E2E_TMP/soak.txt"
+  # Control+W is the browser's, not the page's: the helper reports the page's state and closes the
+  # browser instead. The exit status is the helper's: 0 when the page was still playing at the
+  # end (alive, the module not aborted, no script error) and Chromium closed.
+  kill -TERM "$SIDECAR_PID" 2>/dev/null || true
+  page_status=0
+  wait "$SIDECAR_PID" || page_status=$?
+  grep '^soak-web:' "$E2E_TMP/sidecar.txt" || true
+  e2e_wait_exit 60
+  echo "soak: Chromium exit status $E2E_STATUS"
+  echo "soak: exit status $page_status"
+  GAME_PID=""
+  [[ "$page_status" == 0 && "$E2E_STATUS" == 0 ]]
+  exit
+fi
 
 if [[ "$TARGET" == wine ]]; then
   # A fresh prefix each run; no debug chatter, no Mono or Gecko prompts. LOCALAPPDATA is left for Wine

@@ -3,7 +3,9 @@
 
 Started by bench/soak.sh with the game already up. Reads the probe file the game writes in a build
 configured with -DTESSARINE_PROBE=ON (the screen on view, the ball and the paddle), steers with xdotool,
-and samples the resident memory of the process every second, printing it every 30 s. The same seed gives
+and samples the resident memory of the process every second, printing it every 30 s. With --memory-file
+(the browser build) it samples the figures a helper writes there instead: the first number is the one
+reported as "rss", a second one is reported beside it as the wasm heap. The same seed gives
 the same choices every run; what the game answers (ball paths, timing) still differs a little.
 
 Output: one line per 30 s, then a summary (peak, range and drift after minute 5, screens visited, screen
@@ -138,6 +140,16 @@ def rss_kb(pid):
     return None
 
 
+def memory_file_kb(path):
+    """The numbers (kB) on the first line of a memory file, or None when there is none: the page is gone."""
+    try:
+        with open(path, "r", encoding="ascii", errors="replace") as f:
+            nums = [int(v) for v in re.findall(r"\d+", f.readline())]
+    except OSError:
+        return None
+    return nums or None
+
+
 class Drive:
     def __init__(self, args):
         self.args = args
@@ -151,6 +163,7 @@ class Drive:
         self.mode_win = True
         self.stage_started = 0.0
         self.last_launch = 0.0
+        self.heap = []
 
     def enter(self, screen):
         self.screen = screen
@@ -266,6 +279,7 @@ class Drive:
         start = time.monotonic()
         end = start + a.minutes * 60
         samples = []  # (seconds, kB)
+        heap = []  # the same for the wasm heap, with --memory-file
         next_sample = start
         next_print = start + 30
         peak = 0
@@ -275,7 +289,13 @@ class Drive:
             if now >= end:
                 break
             if now >= next_sample:
-                kb = rss_kb(a.pid)
+                if a.memory_file:
+                    figures = memory_file_kb(a.memory_file)
+                    kb = figures[0] if figures else None
+                    if figures and len(figures) > 1:
+                        heap.append((now - start, figures[1], self.screen))
+                else:
+                    kb = rss_kb(a.pid)
                 if kb is None:
                     print("soak: the game is gone", flush=True)
                     break
@@ -284,7 +304,8 @@ class Drive:
                 next_sample += 1.0
             if now >= next_print:
                 t, kb, _ = samples[-1]
-                print(f"soak: {t:6.0f} s  rss {kb / 1024:7.1f} MB  peak {peak / 1024:7.1f} MB  "
+                wasm = f"  wasm heap {heap[-1][1] / 1024:7.1f} MB" if heap else ""
+                print(f"soak: {t:6.0f} s  rss {kb / 1024:7.1f} MB  peak {peak / 1024:7.1f} MB{wasm}  "
                       f"screen {self.screen}  changes {self.changes}", flush=True)
                 next_print += 30
             p = read_probe(a.probe)
@@ -303,15 +324,20 @@ class Drive:
                 self.next_action = time.monotonic() + self.rng.uniform(0.6, 2.5)
             else:
                 time.sleep(0.05)
+        self.heap = heap
         self.summary(samples, peak)
+        if heap:
+            self.summary(heap, max(kb for _, kb, _ in heap), "wasm heap")
 
-    def summary(self, samples, peak):
+    def summary(self, samples, peak, figure="rss"):
         mb = lambda kb: kb / 1024
-        print(f"soak: peak rss {mb(peak):.1f} MB", flush=True)
+        # The first figure's lines stay as they were; another figure's carry its name.
+        name = "" if figure == "rss" else f" {figure}"
+        print(f"soak: peak {figure} {mb(peak):.1f} MB", flush=True)
         late = [kb for t, kb, _ in samples if t >= 300]
         if late:
             first = late[0]
-            print(f"soak: after minute 5: min {mb(min(late)):.1f} MB, max {mb(max(late)):.1f} MB, "
+            print(f"soak:{name} after minute 5: min {mb(min(late)):.1f} MB, max {mb(max(late)):.1f} MB, "
                   f"at minute 5 {mb(first):.1f} MB, at the end {mb(late[-1]):.1f} MB, "
                   f"drift {mb(late[-1] - first):+.1f} MB", flush=True)
             # A stage needs more pictures than a menu: the same screen compared with itself over time.
@@ -320,17 +346,21 @@ class Drive:
                 if t >= 300:
                     by_screen.setdefault(screen, []).append(kb)
             for screen, kbs in sorted(by_screen.items()):
-                print(f"soak: after minute 5 on {screen}: min {mb(min(kbs)):.1f} MB, max {mb(max(kbs)):.1f} MB, "
+                print(f"soak:{name} after minute 5 on {screen}: min {mb(min(kbs)):.1f} MB, max {mb(max(kbs)):.1f} MB, "
                       f"median {mb(sorted(kbs)[len(kbs) // 2]):.1f} MB ({len(kbs)} samples)", flush=True)
         else:
-            print("soak: after minute 5: (run shorter than 5 minutes)", flush=True)
+            print(f"soak:{name} after minute 5: (run shorter than 5 minutes)", flush=True)
+        if figure != "rss":
+            return
         visited = ", ".join(f"{k} {v}" for k, v in sorted(self.visits.items()))
         print(f"soak: screens visited: {visited}", flush=True)
         print(f"soak: screen changes {self.changes}", flush=True)
         if self.args.samples:
             with open(self.args.samples, "w", encoding="ascii") as f:
-                for t, kb, screen in samples:
-                    f.write(f"{t:.1f} {kb} {screen}\n")
+                # With --memory-file the wasm heap follows as a fourth column.
+                heap = [f" {kb}" for _, kb, _ in self.heap] if len(self.heap) == len(samples) else [""] * len(samples)
+                for (t, kb, screen), more in zip(samples, heap):
+                    f.write(f"{t:.1f} {kb} {screen}{more}\n")
 
 
 def main():
@@ -342,6 +372,8 @@ def main():
     ap.add_argument("--seed", type=int, default=20261215)
     ap.add_argument("--stage-limit", type=float, default=100, help="seconds before a stage is let go")
     ap.add_argument("--samples", help="write every 1 s sample (seconds, kB) to this file")
+    ap.add_argument("--memory-file", help="sample the first number (kB) written in this file instead of the "
+                    "process's resident memory; a second number is reported as the wasm heap")
     Drive(ap.parse_args()).run()
     return 0
 

@@ -94,10 +94,14 @@ async function cpuShare(browser, seconds) {
   return (treeCpu(pid) - a) / ticks / ((Date.now() - t0) / 1000) * 100;
 }
 
+// Twice: with the tests' SwiftShader flags (compositing emulated on the CPU, as no player's browser
+// does it) and with Chromium's own choice on this machine without a GPU (software compositing).
 const seconds = 10;
 const pageSizes = [['960 x 540 page', 960, 540], ['1920 x 1080 page', 1920, 1080]];
-for (const [label, width, height] of want('cpu') ? pageSizes : []) {
-  const browser = await launch(nodeDir, {width, height});
+const modes = [['SwiftShader', true], ["Chromium's defaults", false]];
+const cpuRuns = want('cpu') ? modes.flatMap(([mode, swiftshader]) => pageSizes.map((p) => [mode, swiftshader, ...p])) : [];
+for (const [mode, swiftshader, label, width, height] of cpuRuns) {
+  const browser = await launch(nodeDir, {width, height, swiftshader});
   const server = await serve(site);
   const page = await (await browser.createBrowserContext()).newPage();
   await page.goto('about:blank');
@@ -113,8 +117,19 @@ for (const [label, width, height] of want('cpu') ? pageSizes : []) {
   await sleep(3000);
   await clickAt(page, 960, 700);
   await sleep(1000);
+  // The paddle stays put, so the ball is soon lost: a click every half second launches the next, as
+  // bench/cpu_share.sh does on the desktop.
+  let launching = true;
+  const launcher = (async () => {
+    while (launching) {
+      await clickAt(page, 960, 900);
+      await sleep(500);
+    }
+  })();
   const play = await cpuShare(browser, seconds);
-  console.log(`CPU of all Chromium processes, ${label}, % of one core over ${seconds} s: blank page ` +
+  launching = false;
+  await launcher;
+  console.log(`CPU of all Chromium processes, ${mode}, ${label}, % of one core over ${seconds} s: blank page ` +
               `${blank.toFixed(1)}, still title ${title.toFixed(1)} (${(title / blank).toFixed(2)} x blank), ` +
               `ball in play ${play.toFixed(1)}`);
   await server.close();

@@ -3,7 +3,9 @@
 // game's 960 x 540 costs up to a second per input under the sanitizers); the arithmetic is the same.
 //
 // Pictures whose header claims more than kMaxFuzzPixels (but that the game would still accept) are
-// skipped, so that each input runs in milliseconds; the size checks themselves are still fuzzed.
+// skipped, so that each input runs in milliseconds; the size checks themselves are still fuzzed. At
+// 4 megapixels a narrow, turned JPEG (376 x 8965, EXIF orientation 7) took 0.4 s of CPU under the
+// sanitizers, too close to the one-second limit on a busy machine; larger pictures take the same paths.
 #include <turbojpeg.h>
 
 #include <algorithm>
@@ -21,7 +23,7 @@ namespace {
 
 namespace platform = tessarine::platform;
 
-constexpr std::int64_t kMaxFuzzPixels = 4'000'000;
+constexpr std::int64_t kMaxFuzzPixels = 1'500'000;
 
 struct Size {
   int width;

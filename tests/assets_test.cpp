@@ -1,9 +1,18 @@
 // The asset tree and its loaders: lookups, error texts, format choice.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdint>
+#include <span>
 #include <string>
 
+#if defined(__linux__)
+#include <fcntl.h>
+#include <unistd.h>
+#endif
+
 #include "game/assets.h"
+#include "platform/embedded.h"
 
 namespace tessarine {
 namespace {
@@ -49,6 +58,47 @@ TEST_F(AssetsTest, EachReadIsAFreshCopy) {
   ASSERT_TRUE(b.ok());
   EXPECT_NE(a.value()[0], b.value()[0]);
 }
+
+#if defined(__linux__)
+// How many of the whole memory pages inside `bytes` are resident in this process (/proc/self/pagemap:
+// bit 63 of each page's entry says it is present).
+int residentPagesInside(std::span<const std::uint8_t> bytes) {
+  const auto page = static_cast<std::uintptr_t>(sysconf(_SC_PAGESIZE));
+  const auto begin = reinterpret_cast<std::uintptr_t>(bytes.data());
+  const std::uintptr_t first = (begin + page - 1) / page;
+  const std::uintptr_t last = (begin + bytes.size()) / page;
+  const int fd = open("/proc/self/pagemap", O_RDONLY);
+  if (fd < 0) return -1;
+  int present = 0;
+  for (std::uintptr_t p = first; p < last; ++p) {
+    std::uint64_t entry = 0;
+    if (pread(fd, &entry, sizeof entry, static_cast<off_t>(p * sizeof entry)) != sizeof entry) {
+      present = -1;
+      break;
+    }
+    if ((entry >> 63) != 0) ++present;
+  }
+  close(fd);
+  return present;
+}
+
+TEST_F(AssetsTest, AFileReadLeavesNoPageOfTheExecutableResidentAndReadsTheSameAgain) {
+  // A stage background: hundreds of kilobytes, so dozens of whole pages.
+  const std::string path = "assets/01/game_back_image.jpg";
+  std::span<const std::uint8_t> embedded;
+  for (const auto& f : platform::EmbeddedFiles()) {
+    if (f.path == path) embedded = f.bytes;
+  }
+  ASSERT_GT(embedded.size(), 64u * 4096u);
+  auto first = assetsFS.ReadFile(path);
+  ASSERT_TRUE(first.ok());
+  EXPECT_EQ(residentPagesInside(embedded), 0);
+  auto second = assetsFS.ReadFile(path);
+  ASSERT_TRUE(second.ok());
+  EXPECT_EQ(first.value(), second.value());
+  EXPECT_TRUE(std::equal(embedded.begin(), embedded.end(), second.value().begin(), second.value().end()));
+}
+#endif
 
 TEST_F(AssetsTest, LoadImageChoosesTheDecoderByContent) {
   auto png = assetsFS.ReadFile("assets/life_image.png");

@@ -45,7 +45,11 @@ Result<std::vector<std::uint8_t>> AssetFS::ReadFile(const std::string& path) con
   const auto files = platform::EmbeddedFiles();
   const auto it = std::lower_bound(files.begin(), files.end(), path,
                                    [](const platform::EmbeddedFile& f, const std::string& p) { return f.path < p; });
-  if (it != files.end() && it->path == path) return std::vector<std::uint8_t>(it->bytes.begin(), it->bytes.end());
+  if (it != files.end() && it->path == path) {
+    std::vector<std::uint8_t> bytes(it->bytes.begin(), it->bytes.end());
+    platform::ForgetEmbeddedPages(it->bytes);  // read once into the copy; the executable's pages can go
+    return bytes;
+  }
   if (isEmbeddedFolder(path)) return Error("read " + path + ": is a directory");
 #ifdef __EMSCRIPTEN__
   // In the page only the title's files are compiled in; the page downloads the others into the

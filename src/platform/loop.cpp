@@ -8,6 +8,7 @@
 #include <memory>
 #endif
 
+#include <algorithm>
 #include <cstdio>
 #include <optional>
 #include <string>
@@ -304,6 +305,14 @@ class SdlLoopPlatform final : public LoopPlatform {
 // In the page the browser owns the loop: it calls one frame per display refresh
 // (requestAnimationFrame) and none while the tab is hidden. Each runs the ticks that fell due, 60 a
 // second whatever the refresh rate, and draws only after a tick ran.
+//
+// A still screen rests as the desktop loop sleeps (LoopPacing): after kStillFramesBeforeRest frames in a
+// row that changed nothing, the browser loop stops and the page wakes it every kTicksPerRest ticks, or at
+// once for any input the player gives; the ticks slept through then run together. Without a gamepad:
+// the page tells of a pad's buttons only when asked, so a pad keeps the loop running.
+constexpr int kStillFramesBeforeRest = LoopPacing{}.stillFramesBeforeIdle;
+constexpr int kTicksPerRest = LoopPacing{}.ticksPerIdleWake;
+
 struct WebLoop {
   WebLoop(LoopGame& game, Graphics& graphics)
       : installed(graphics.window()), platform(game, graphics), scheduler(kTicksPerSecond, kMaxTicksPerFrame) {}
@@ -313,29 +322,44 @@ struct WebLoop {
   InputAccumulator input;
   LoopGame* game = nullptr;
   bool shown = false;
+  int stillFrames = 0;
+  bool resting = false;
+  bool rested = false;  // the frame after a rest, which may find several ticks due
 };
+WebLoop* gWebLoop = nullptr;
 
 void webFrame(void* arg) {
   WebLoop& loop = *static_cast<WebLoop*>(arg);
   // A close request (the page unloading) ends nothing: the page goes when the browser says so.
-  if (loop.platform.HandleEvents(loop.input) == LoopPlatform::Events::Failed) {
+  const LoopPlatform::Events events = loop.platform.HandleEvents(loop.input);
+  if (events == LoopPlatform::Events::Failed) {
     std::fprintf(stderr, "%s\n", loop.platform.Failure().c_str());
     emscripten_cancel_main_loop();
     return;
   }
+  if (events == LoopPlatform::Events::Some) loop.stillFrames = 0;
   double x = 0;
   double y = 0;
   loop.platform.Cursor(x, y);
-  const int ticks = loop.scheduler.TakeDueTicks(loop.platform.NowNs());
+  const int cap = loop.rested ? std::max(kMaxTicksPerFrame, kTicksPerRest + 1) : kMaxTicksPerFrame;
+  loop.rested = false;
+  const int ticks = loop.scheduler.TakeDueTicks(loop.platform.NowNs(), cap);
   for (int i = 0; i < ticks; ++i) {
     SetCurrentInput(loop.input.TakeTick(x, y));
     loop.game->Update();  // a request to end is not the page's to follow
   }
   if (ticks == 0 && loop.shown) return;
-  loop.platform.DrawFrame();
+  loop.stillFrames = loop.platform.DrawFrame() ? loop.stillFrames + 1 : 0;
   if (!loop.shown) {
     loop.shown = true;
     WebFirstFrameShown();
+  }
+  if (loop.stillFrames >= kStillFramesBeforeRest && SDL_NumJoysticks() == 0) {
+    loop.resting = true;
+    emscripten_pause_main_loop();
+    const auto restNs = loop.scheduler.NextTickNs() + (kTicksPerRest - 1) * loop.scheduler.TickNs();
+    const auto now = loop.platform.NowNs();
+    WebRestFor(restNs > now ? static_cast<int>((restNs - now + 999'999) / 1'000'000) : 0);
   }
 }
 #endif
@@ -347,6 +371,7 @@ MaybeError RunLoop(LoopGame& game, Graphics& graphics) {
   // Lives as long as the page; the browser calls webFrame from here on and this never returns.
   auto* loop = new WebLoop(game, graphics);
   loop->game = &game;
+  gWebLoop = loop;
   loop->scheduler.Start(loop->platform.NowNs());
   emscripten_set_main_loop_arg(webFrame, loop, 0, 1);
 #endif
@@ -356,6 +381,17 @@ MaybeError RunLoop(LoopGame& game, Graphics& graphics) {
     return Error(platform.Failure());
   return std::nullopt;
 }
+
+#ifdef __EMSCRIPTEN__
+// Called by the page when a resting loop's time is up or the player gave input.
+extern "C" EMSCRIPTEN_KEEPALIVE void tessarine_wake() {
+  WebLoop* loop = gWebLoop;
+  if (loop == nullptr || !loop->resting) return;
+  loop->resting = false;
+  loop->rested = true;
+  emscripten_resume_main_loop();
+}
+#endif
 
 void PostKeyEvent(Key key, bool down) {
   SDL_Event e{};

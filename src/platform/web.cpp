@@ -130,6 +130,12 @@ void WebFirstFrameShown() {
   });
 }
 
+void WebRestFor(int ms) {
+  EM_ASM({
+    if (Module['tessarine']) Module['tessarine'].rest($0);
+  }, ms);
+}
+
 }  // namespace tessarine::platform
 
 // Called by the page when a file was dropped on it or picked with its button, once the file is in

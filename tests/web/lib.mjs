@@ -52,11 +52,14 @@ export function puppeteer(nodeDir) {
   return createRequire(path.join(nodeDir, 'package.json'))('puppeteer-core');
 }
 
-export async function launch(nodeDir, {width = 960, height = 540, scale = 1, args = []} = {}) {
+// `swiftshader`: WebGL and compositing through SwiftShader, as the tests run (the same pixels on every
+// machine); false leaves Chromium's own choice on a machine without a GPU (software compositing).
+export async function launch(nodeDir, {width = 960, height = 540, scale = 1, args = [], swiftshader = true} = {}) {
   return puppeteer(nodeDir).launch({
     executablePath: '/usr/bin/chromium',
     headless: true,
-    args: ['--headless=new', '--no-sandbox', '--use-angle=swiftshader', '--enable-unsafe-swiftshader',
+    args: ['--headless=new', '--no-sandbox',
+           ...(swiftshader ? ['--use-angle=swiftshader', '--enable-unsafe-swiftshader'] : []),
            '--autoplay-policy=user-gesture-required', ...args],
     defaultViewport: {width, height, deviceScaleFactor: scale},
   });

@@ -18,6 +18,9 @@ void WebShowRects(SDL_Window* window, const std::vector<SDL_Rect>& rects);
 void SetPageChosenFiles(const char* joined);
 // Tells the page the first frame is on the canvas (hides the progress bar, starts the downloads).
 void WebFirstFrameShown();
+// Asks the page to call tessarine_wake after `ms` milliseconds, or at once when the player gives any
+// input (the loop rests meanwhile; see webFrame).
+void WebRestFor(int ms);
 
 }  // namespace tessarine::platform
 #endif

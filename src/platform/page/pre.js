@@ -14,26 +14,23 @@
   for (const f of files) t.downloads.totalBytes += f[2];
   const status = (text) => { if (Module['tessarineStatus']) Module['tessarineStatus'](text); };
 
-  // The code, fetched with a progress bar (the page shows nothing else until the first frame).
+  // The code, with a progress bar (the page shows nothing else until the first frame). The page has
+  // already asked for it; it is compiled while it downloads.
   Module['instantiateWasm'] = function (imports, done) {
     const url = Module['tessarineWasm'];
-    fetch(url).then(async (response) => {
+    Promise.resolve(Module['tessarineWasmResponse'] || fetch(url)).then((response) => {
       if (!response.ok) throw new Error(url + ': ' + response.status);
       const total = Number(response.headers.get('Content-Length')) || Module['tessarineWasmSize'] || 0;
-      const reader = response.body.getReader();
-      const parts = [];
       let got = 0;
-      for (;;) {
-        const {done: end, value} = await reader.read();
-        if (end) break;
-        parts.push(value);
-        got += value.length;
-        if (Module['tessarineProgress']) Module['tessarineProgress'](total ? got / total : 0);
-      }
-      const bytes = new Uint8Array(got);
-      let at = 0;
-      for (const p of parts) { bytes.set(p, at); at += p.length; }
-      return WebAssembly.instantiate(bytes, imports);
+      const counted = new Response(response.body.pipeThrough(new TransformStream({
+        transform(chunk, out) {
+          got += chunk.length;
+          if (Module['tessarineProgress']) Module['tessarineProgress'](total ? got / total : 0);
+          out.enqueue(chunk);
+        },
+      })), {headers: {'Content-Type': 'application/wasm'}});
+      if (WebAssembly.instantiateStreaming) return WebAssembly.instantiateStreaming(counted, imports);
+      return counted.arrayBuffer().then((bytes) => WebAssembly.instantiate(bytes, imports));
     }).then((result) => done(result.instance, result.module)).catch((e) => {
       status('The game could not be loaded: ' + e.message);
       throw e;
@@ -127,6 +124,26 @@
     pump();
   };
 
+  // A still screen lets the page rest: the game's loop stops and asks to be woken after `ms`, or at
+  // once when the player gives any input (or the page is shown, hidden or resized).
+  let restTimer = 0;
+  const wake = () => {
+    if (!restTimer) return;
+    clearTimeout(restTimer);
+    restTimer = 0;
+    Module['_tessarine_wake']();
+  };
+  t.rest = function (ms) {
+    clearTimeout(restTimer);
+    restTimer = setTimeout(wake, ms);
+  };
+  for (const type of ['pointermove', 'pointerdown', 'pointerup', 'mousemove', 'mousedown', 'mouseup', 'wheel',
+                      'keydown', 'keyup', 'touchstart', 'touchmove', 'touchend', 'focus', 'blur', 'resize',
+                      'visibilitychange', 'fullscreenchange', 'gamepadconnected', 'drop']) {
+    window.addEventListener(type, wake, {capture: true, passive: true});
+  }
+  t.wake = wake;
+
   // Fullscreen is the page's: the canvas keeps its size and the page scales it.
   t.setFullscreen = function (on) {
     t.fullscreen = on;
@@ -152,6 +169,7 @@
   t.playFiles = function (files) {
     copyIn(files, '/dropped').then((paths) => {
       for (const path of paths) ccall('tessarine_file_dropped', null, ['string'], [path]);
+      wake();
     });
   };
   t.playFile = (file) => t.playFiles([file]);
@@ -173,6 +191,7 @@
     if (chooser.state === 'idle') return;  // forgotten meanwhile
     chooser.state = 'idle';
     ccall('tessarine_files_chosen', null, ['string'], [paths.join('\n')]);
+    wake();
   };
   const show = () => {
     chooser.waitingForPress = false;
