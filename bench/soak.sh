@@ -26,7 +26,8 @@
 #           page; in this app window the page's keyboard handler keeps it and nothing happens), so at the
 #           end the helper reports the page's state and closes the browser; the exit status is 0 when the
 #           page was still playing (alive, not aborted, no script error) and Chromium closed cleanly.
-#   SOAK_FRESH_STAGE=S  web only: no drive; stage 01 from a fresh load for S seconds, its peak figures
+#   SOAK_FRESH_STAGE=S  no drive: stage 01 from a fresh start (the page: a fresh load) played for S seconds,
+#                     and its peak figures, the single screen a long run is held against
 #   SOAK_PORTS="HTTP DEVTOOLS"  web only: the server's and Chromium's DevTools ports (default: any free)
 #   SOAK_SANITIZE=1   use an AddressSanitizer + UndefinedBehaviorSanitizer build (leak report at exit; Linux only)
 #   SOAK_SEED=N       the drive's seed (default 20261215)
@@ -282,8 +283,14 @@ else
   SAMPLE_PID=$GAME_PID
 fi
 
-nice -n 10 python3 "$ROOT/bench/soak_drive.py" --pid "$SAMPLE_PID" --wid "$GAME_WID" --probe "$PROBE" \
-  --minutes "$MINUTES" --seed "$SEED" --samples "$E2E_TMP/rss.txt" | tee "$E2E_TMP/soak.txt"
+if [[ -n "${SOAK_FRESH_STAGE:-}" ]]; then
+  # A single screen from a fresh start: stage 01 played for SOAK_FRESH_STAGE seconds, no drive.
+  nice -n 10 python3 "$ROOT/bench/soak_drive.py" --pid "$SAMPLE_PID" --wid "$GAME_WID" --probe "$PROBE" \
+    --fresh-stage "$SOAK_FRESH_STAGE" | tee "$E2E_TMP/soak.txt"
+else
+  nice -n 10 python3 "$ROOT/bench/soak_drive.py" --pid "$SAMPLE_PID" --wid "$GAME_WID" --probe "$PROBE" \
+    --minutes "$MINUTES" --seed "$SEED" --samples "$E2E_TMP/rss.txt" | tee "$E2E_TMP/soak.txt"
+fi
 
 e2e_key ctrl+w
 e2e_wait_exit 60

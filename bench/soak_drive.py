@@ -140,6 +140,18 @@ def rss_kb(pid):
     return None
 
 
+def hwm_kb(pid):
+    """The process's peak resident memory so far (VmHWM), or None."""
+    try:
+        with open(f"/proc/{pid}/status", encoding="ascii") as f:
+            for line in f:
+                if line.startswith("VmHWM:"):
+                    return int(line.split()[1])
+    except OSError:
+        return None
+    return None
+
+
 def memory_file_kb(path):
     """The numbers (kB) on the first line of a memory file, or None when there is none: the page is gone."""
     try:
@@ -274,6 +286,42 @@ class Drive:
             self.win.click(SCREEN_W // 2, SCREEN_H // 2)
             self.win.key("BackSpace")
 
+    def fresh_stage(self):
+        """The single screen the soak is held against: from a fresh start, stage 01 played to win for
+        --fresh-stage seconds; its peak resident memory (sampled, and the process's own high-water mark)."""
+        a = self.args
+        deadline = time.monotonic() + 60
+        on_stage = None
+        peak = 0
+        while True:
+            now = time.monotonic()
+            p = read_probe(a.probe)
+            if p is not None and p["screen"] == "GameScene":
+                if on_stage is None:
+                    on_stage = now
+                    self.enter("GameScene")
+                    self.mode_win = True
+                    self.next_action = float("inf")  # the stage alone: no pauses, resizes or F11
+                self.step_stage(p)
+            elif on_stage is None and p is not None and p["screen"] == "TitleScene" and now >= self.next_action:
+                self.win.click(*MENU[0])
+                self.next_action = now + 2
+            kb = rss_kb(a.pid)
+            if kb is None:
+                print("soak: the game is gone", flush=True)
+                return 1
+            if on_stage is not None:
+                peak = max(peak, kb)
+                if now - on_stage >= a.fresh_stage:
+                    break
+            elif now > deadline:
+                print("soak: stage 01 did not open", flush=True)
+                return 1
+            time.sleep(0.02)
+        print(f"soak: fresh start, stage 01 for {a.fresh_stage:g} s: peak rss {peak / 1024:.1f} MB, "
+              f"high-water mark {hwm_kb(a.pid) / 1024:.1f} MB", flush=True)
+        return 0
+
     def run(self):
         a = self.args
         start = time.monotonic()
@@ -326,6 +374,9 @@ class Drive:
                 time.sleep(0.05)
         self.heap = heap
         self.summary(samples, peak)
+        if not a.memory_file and (hwm := hwm_kb(a.pid)) is not None:
+            # Between the samples: a screen change's moment with both screens' pictures, say.
+            print(f"soak: high-water mark {hwm / 1024:.1f} MB (compare SOAK_FRESH_STAGE's)", flush=True)
         if heap:
             self.summary(heap, max(kb for _, kb, _ in heap), "wasm heap")
 
@@ -374,7 +425,12 @@ def main():
     ap.add_argument("--samples", help="write every 1 s sample (seconds, kB) to this file")
     ap.add_argument("--memory-file", help="sample the first number (kB) written in this file instead of the "
                     "process's resident memory; a second number is reported as the wasm heap")
-    Drive(ap.parse_args()).run()
+    ap.add_argument("--fresh-stage", type=float, help="instead of the drive: stage 01 from a fresh start for this "
+                    "many seconds, and its peak memory")
+    args = ap.parse_args()
+    if args.fresh_stage:
+        return Drive(args).fresh_stage()
+    Drive(args).run()
     return 0
 
 
