@@ -129,27 +129,25 @@ def landing_x(p):
     return pos if pos <= span else 2 * span - pos
 
 
-def rss_kb(pid):
+def status_kb(pid, field):
+    """A kB figure of /proc/<pid>/status ("VmRSS", "VmHWM"), or None when the process is gone."""
     try:
         with open(f"/proc/{pid}/status", encoding="ascii") as f:
             for line in f:
-                if line.startswith("VmRSS:"):
+                if line.startswith(field + ":"):
                     return int(line.split()[1])
     except OSError:
         return None
     return None
+
+
+def rss_kb(pid):
+    return status_kb(pid, "VmRSS")
 
 
 def hwm_kb(pid):
-    """The process's peak resident memory so far (VmHWM), or None."""
-    try:
-        with open(f"/proc/{pid}/status", encoding="ascii") as f:
-            for line in f:
-                if line.startswith("VmHWM:"):
-                    return int(line.split()[1])
-    except OSError:
-        return None
-    return None
+    """The process's peak resident memory so far."""
+    return status_kb(pid, "VmHWM")
 
 
 def memory_file_kb(path):
