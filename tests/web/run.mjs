@@ -115,6 +115,20 @@ async function expectTile(page, slot, colour, what) {
   throw new Error(`${what}: tile ${slot} shows ${got.map(Math.round)}, not ${colour}`);
 }
 
+// The page's real sound output has taken over from the stand-in the game opened at start, it runs, and
+// the game's music reaches it.
+async function expectSound(page) {
+  let got;
+  for (const end = Date.now() + 10000; Date.now() < end; await sleep(300)) {
+    got = await page.evaluate(() => {
+      const a = Module.tessarineAudio;
+      return a && {state: a.state, context: a.context ? a.context.state : null, heard: a.heard, blocks: a.blocks};
+    });
+    if (got && got.state === 'open' && got.context === 'running' && got.heard) return;
+  }
+  throw new Error(`no sound after the first click: ${JSON.stringify(got)}`);
+}
+
 // A flat photo of `size` in `colour` with a white disc, written to `file` (PNG or JPEG by its name).
 function flatPhoto(file, size, colour) {
   execFileSync('/usr/bin/python3', ['-c', `
@@ -136,6 +150,7 @@ const cases = {
     await allDownloaded(page);
     await clickAt(page, 570, 520);
     await startPrompt(page);
+    await expectSound(page);
     await clickAt(page, 960, 700);
     await sleep(500);
     const moved = await changedPixels(page, [0, 0, 1920, 1000], 300);
