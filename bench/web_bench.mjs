@@ -129,9 +129,25 @@ for (const [mode, swiftshader, label, width, height] of cpuRuns) {
   const play = await cpuShare(browser, seconds);
   launching = false;
   await launcher;
+  // The least a page drawing 60 frames a second costs this browser: a bare canvas of the game's size,
+  // filling the page as the game's does, where only a 16 x 16 square moves each frame.
+  await page.goto('about:blank');
+  await page.setContent(`<body style="margin:0;background:#000"><canvas width=1920 height=1080
+      style="width:100vw;height:100vh;display:block"></canvas><script>
+    const ctx = document.querySelector('canvas').getContext('2d', {alpha: false});
+    ctx.fillStyle = '#468';
+    ctx.fillRect(0, 0, 1920, 1080);
+    const square = ctx.createImageData(16, 16);
+    square.data.fill(255);
+    let x = 0;
+    const frame = () => { x = (x + 7) % 1900; ctx.putImageData(square, x, 500); requestAnimationFrame(frame); };
+    requestAnimationFrame(frame);
+  </script>`);
+  await sleep(2000);
+  const floor = await cpuShare(browser, seconds);
   console.log(`CPU of all Chromium processes, ${mode}, ${label}, % of one core over ${seconds} s: blank page ` +
               `${blank.toFixed(1)}, still title ${title.toFixed(1)} (${(title / blank).toFixed(2)} x blank), ` +
-              `ball in play ${play.toFixed(1)}`);
+              `ball in play ${play.toFixed(1)}; a bare canvas changing a square every frame ${floor.toFixed(1)}`);
   await server.close();
   await browser.close();
 }

@@ -325,8 +325,19 @@ struct WebLoop {
   int stillFrames = 0;
   bool resting = false;
   bool rested = false;  // the frame after a rest, which may find several ticks due
+  bool ended = false;
 };
 WebLoop* gWebLoop = nullptr;
+
+bool restIfStill(WebLoop& loop) {
+  if (loop.stillFrames < kStillFramesBeforeRest || SDL_NumJoysticks() != 0) return false;
+  loop.resting = true;
+  emscripten_pause_main_loop();
+  const auto restNs = loop.scheduler.NextTickNs() + (kTicksPerRest - 1) * loop.scheduler.TickNs();
+  const auto now = loop.platform.NowNs();
+  WebRestFor(restNs > now ? static_cast<int>((restNs - now + 999'999) / 1'000'000) : 0);
+  return true;
+}
 
 void webFrame(void* arg) {
   WebLoop& loop = *static_cast<WebLoop*>(arg);
@@ -335,6 +346,7 @@ void webFrame(void* arg) {
   if (events == LoopPlatform::Events::Failed) {
     std::fprintf(stderr, "%s\n", loop.platform.Failure().c_str());
     emscripten_cancel_main_loop();
+    loop.ended = true;
     return;
   }
   if (events == LoopPlatform::Events::Some) loop.stillFrames = 0;
@@ -354,13 +366,7 @@ void webFrame(void* arg) {
     loop.shown = true;
     WebFirstFrameShown();
   }
-  if (loop.stillFrames >= kStillFramesBeforeRest && SDL_NumJoysticks() == 0) {
-    loop.resting = true;
-    emscripten_pause_main_loop();
-    const auto restNs = loop.scheduler.NextTickNs() + (kTicksPerRest - 1) * loop.scheduler.TickNs();
-    const auto now = loop.platform.NowNs();
-    WebRestFor(restNs > now ? static_cast<int>((restNs - now + 999'999) / 1'000'000) : 0);
-  }
+  restIfStill(loop);
 }
 #endif
 
@@ -383,12 +389,19 @@ MaybeError RunLoop(LoopGame& game, Graphics& graphics) {
 }
 
 #ifdef __EMSCRIPTEN__
-// Called by the page when a resting loop's time is up or the player gave input.
-extern "C" EMSCRIPTEN_KEEPALIVE void tessarine_wake() {
+// Called by the page when the player gave input (`timeUp` 0) or a resting loop's time is up (1). Input
+// brings back the browser's frame loop at once. When only the time is up, the ticks that fell due run
+// here, in the page's timer, and the loop rests on unless they changed the screen: a frame requested
+// from the browser costs it far more than the ticks of a still screen.
+extern "C" EMSCRIPTEN_KEEPALIVE void tessarine_wake(int timeUp) {
   WebLoop* loop = gWebLoop;
   if (loop == nullptr || !loop->resting) return;
   loop->resting = false;
   loop->rested = true;
+  if (timeUp != 0) {
+    webFrame(loop);
+    if (loop->ended || loop->resting || restIfStill(*loop)) return;
+  }
   emscripten_resume_main_loop();
 }
 #endif

@@ -131,11 +131,14 @@
     if (!restTimer) return;
     clearTimeout(restTimer);
     restTimer = 0;
-    Module['_tessarine_wake']();
+    Module['_tessarine_wake'](0);
   };
   t.rest = function (ms) {
     clearTimeout(restTimer);
-    restTimer = setTimeout(wake, ms);
+    restTimer = setTimeout(() => {
+      restTimer = 0;
+      Module['_tessarine_wake'](1);
+    }, ms);
   };
   for (const type of ['pointermove', 'pointerdown', 'pointerup', 'mousemove', 'mousedown', 'mouseup', 'wheel',
                       'keydown', 'keyup', 'touchstart', 'touchmove', 'touchend', 'focus', 'blur', 'resize',
