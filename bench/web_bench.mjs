@@ -113,6 +113,13 @@ for (const [mode, swiftshader, label, width, height] of cpuRuns) {
                              {timeout: 120000});
   await sleep(3000);
   const title = await cpuShare(browser, seconds);
+  // The same still title with the page's sound output suspended: what the title music costs.
+  await page.evaluate(() => Module.tessarineAudio && Module.tessarineAudio.context &&
+                            Module.tessarineAudio.context.suspend());
+  await sleep(1000);
+  const silentTitle = await cpuShare(browser, seconds);
+  await page.evaluate(() => Module.tessarineAudio && Module.tessarineAudio.context &&
+                            Module.tessarineAudio.context.resume());
   await clickAt(page, 570, 520);
   await sleep(3000);
   await clickAt(page, 960, 700);
@@ -146,7 +153,8 @@ for (const [mode, swiftshader, label, width, height] of cpuRuns) {
   await sleep(2000);
   const floor = await cpuShare(browser, seconds);
   console.log(`CPU of all Chromium processes, ${mode}, ${label}, % of one core over ${seconds} s: blank page ` +
-              `${blank.toFixed(1)}, still title ${title.toFixed(1)} (${(title / blank).toFixed(2)} x blank), ` +
+              `${blank.toFixed(1)}, still title ${title.toFixed(1)} (${(title / blank).toFixed(2)} x blank; ` +
+              `${silentTitle.toFixed(1)} with the sound output suspended), ` +
               `ball in play ${play.toFixed(1)}; a bare canvas changing a square every frame ${floor.toFixed(1)}`);
   await server.close();
   await browser.close();
