@@ -80,6 +80,15 @@ bool holdForDownloads(const Scene& scene) {
   return true;
 }
 
+// The page's picture button belongs to the title.
+void showPictureButtonOnTitle(const Scene& scene) {
+  static std::optional<bool> shown;
+  const bool title = dynamic_cast<const TitleScene*>(&scene) != nullptr;
+  if (shown == title) return;
+  shown = title;
+  platform::ShowPagePictureButton(title);
+}
+
 void drawDownloadState(platform::Image& screen) {
   if (!heldPress && !downloadFailed) return;
   std::string line = "The game's files could not be downloaded. Check the connection and click to try again.";
@@ -118,6 +127,9 @@ bool Game::Update() {
     platform::ReturnFreedMemory();
   }
   updateCursor();
+#ifdef __EMSCRIPTEN__
+  showPictureButtonOnTitle(*scene);
+#endif
   return false;
 }
 

@@ -93,6 +93,10 @@ std::optional<std::vector<std::string>> chosenFiles;
 
 }  // namespace
 
+void ShowPagePictureButton(bool shown) {
+  EM_ASM({ if (Module['tessarinePictureButton']) Module['tessarinePictureButton'](!!$0); }, shown ? 1 : 0);
+}
+
 bool OpenPageFileChooser() {
   chosenFiles.reset();
   return EM_ASM_INT({ return Module['tessarine'] && Module['tessarine'].chooser.open() ? 1 : 0; }) != 0;
@@ -162,6 +166,7 @@ bool OpenPageFileChooser() { return false; }
 std::optional<std::vector<std::string>> TakePageChosenFiles() { return std::nullopt; }
 void ForgetPageFileChooser() {}
 void ForgetPageFile(const std::string&) {}
+void ShowPagePictureButton(bool) {}
 
 }  // namespace tessarine::platform
 

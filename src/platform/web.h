@@ -30,4 +30,8 @@ void ForgetPageFileChooser();
 // The page's copy of a dropped or chosen file, once the game has read it: the memory goes back.
 void ForgetPageFile(const std::string& path);
 
+// The page's own "Play your own picture" button, which lies over the game's screen: shown while the
+// title is, so that it never covers what a stage shows in that corner.
+void ShowPagePictureButton(bool shown);
+
 }  // namespace tessarine::platform

@@ -146,10 +146,14 @@ const cases = {
   async stage(page) {
     await titleShown(page);
     await expectScreen(page, 'title picture', ['frame', asset('title_image.png'), 2, 360, 20, 1]);
+    // The page's picture button shows on the title only: in a stage it would cover the lives.
+    const button = () => page.evaluate(() => getComputedStyle(document.getElementById('picture')).display);
+    if (await button() === 'none') throw new Error('no "Play your own picture" button on the title');
     await stageButton(page);
     await allDownloaded(page);
     await clickAt(page, 570, 520);
     await startPrompt(page);
+    if (await button() !== 'none') throw new Error('the "Play your own picture" button covers the stage');
     await expectSound(page);
     await clickAt(page, 960, 700);
     await sleep(500);
