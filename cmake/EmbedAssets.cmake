@@ -43,7 +43,13 @@ function(tessarine_embed_assets target assets_dir)
     endif()
     file(SHA256 "${f}" h)
     string(SUBSTRING "${h}" 0 16 hs)
-    # The stages' own files (but their title buttons) and the album's: fetched by the page later.
+    # The stages' own files (but their title buttons) and the album's: fetched by the page later. The
+    # title's music is fetched first of all: sound waits for the player's first press in a browser
+    # anyway, and its 1.7 MB would hold up the title's first frame.
+    if(EMSCRIPTEN AND rel STREQUAL "assets/title_bgm.mp3")
+      string(PREPEND deferred "${hs} ${rel} ${f}\n")
+      continue()
+    endif()
     if(EMSCRIPTEN AND (rel MATCHES "^assets/0[0-9]/" AND NOT rel MATCHES "/menu\\.jpg$" OR rel MATCHES "^assets/album_"))
       string(APPEND deferred "${hs} ${rel} ${f}\n")
       continue()

@@ -149,12 +149,14 @@ const cases = {
     // The page's picture button shows on the title only: in a stage it would cover the lives.
     const button = () => page.evaluate(() => getComputedStyle(document.getElementById('picture')).display);
     if (await button() === 'none') throw new Error('no "Play your own picture" button on the title');
+    // The first press opens the sound output, and the title's music (fetched after the first frame) plays.
+    await clickAt(page, 1700, 560);
+    await expectSound(page);
     await stageButton(page);
     await allDownloaded(page);
     await clickAt(page, 570, 520);
     await startPrompt(page);
     if (await button() !== 'none') throw new Error('the "Play your own picture" button covers the stage');
-    await expectSound(page);
     await clickAt(page, 960, 700);
     await sleep(500);
     const moved = await changedPixels(page, [0, 0, 1920, 1000], 300);
