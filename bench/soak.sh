@@ -28,6 +28,8 @@
 #           page was still playing (alive, not aborted, no script error) and Chromium closed cleanly.
 #   SOAK_FRESH_STAGE=S  no drive: stage 01 from a fresh start (the page: a fresh load) played for S seconds,
 #                     and its peak figures, the single screen a long run is held against
+#   SOAK_FULLSCREEN=1 with SOAK_FRESH_STAGE, desktop and Wine: F11 on the title first (the drive also goes
+#                     fullscreen, where the window's buffers grow to the display's size)
 #   SOAK_PORTS="HTTP DEVTOOLS"  web only: the server's and Chromium's DevTools ports (default: any free)
 #   SOAK_SANITIZE=1   use an AddressSanitizer + UndefinedBehaviorSanitizer build (leak report at exit; Linux only)
 #   SOAK_SEED=N       the drive's seed (default 20261215)
@@ -286,7 +288,7 @@ fi
 if [[ -n "${SOAK_FRESH_STAGE:-}" ]]; then
   # A single screen from a fresh start: stage 01 played for SOAK_FRESH_STAGE seconds, no drive.
   nice -n 10 python3 "$ROOT/bench/soak_drive.py" --pid "$SAMPLE_PID" --wid "$GAME_WID" --probe "$PROBE" \
-    --fresh-stage "$SOAK_FRESH_STAGE" | tee "$E2E_TMP/soak.txt"
+    --fresh-stage "$SOAK_FRESH_STAGE" ${SOAK_FULLSCREEN:+--fullscreen} | tee "$E2E_TMP/soak.txt"
 else
   nice -n 10 python3 "$ROOT/bench/soak_drive.py" --pid "$SAMPLE_PID" --wid "$GAME_WID" --probe "$PROBE" \
     --minutes "$MINUTES" --seed "$SEED" --samples "$E2E_TMP/rss.txt" | tee "$E2E_TMP/soak.txt"

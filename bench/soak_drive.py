@@ -291,9 +291,18 @@ class Drive:
         deadline = time.monotonic() + 60
         on_stage = None
         peak = 0
+        fullscreen = not a.fullscreen
         while True:
             now = time.monotonic()
             p = read_probe(a.probe)
+            if not fullscreen and p is not None and p["screen"] == "TitleScene":
+                # The drive goes fullscreen too, where the window's buffers are the display's size.
+                self.win.activate()
+                self.win.key("F11")
+                time.sleep(1)
+                self.win.refresh(force=True)
+                fullscreen = True
+                continue
             if p is not None and p["screen"] == "GameScene":
                 if on_stage is None:
                     on_stage = now
@@ -316,7 +325,8 @@ class Drive:
                 print("soak: stage 01 did not open", flush=True)
                 return 1
             time.sleep(0.02)
-        print(f"soak: fresh start, stage 01 for {a.fresh_stage:g} s: peak rss {peak / 1024:.1f} MB, "
+        print(f"soak: fresh start, stage 01{' fullscreen' if a.fullscreen else ''} for {a.fresh_stage:g} s: "
+              f"peak rss {peak / 1024:.1f} MB, "
               f"high-water mark {hwm_kb(a.pid) / 1024:.1f} MB", flush=True)
         return 0
 
@@ -425,6 +435,7 @@ def main():
                     "process's resident memory; a second number is reported as the wasm heap")
     ap.add_argument("--fresh-stage", type=float, help="instead of the drive: stage 01 from a fresh start for this "
                     "many seconds, and its peak memory")
+    ap.add_argument("--fullscreen", action="store_true", help="with --fresh-stage: F11 on the title first")
     args = ap.parse_args()
     if args.fresh_stage:
         return Drive(args).fresh_stage()
