@@ -291,17 +291,17 @@ class Drive:
         deadline = time.monotonic() + 60
         on_stage = None
         peak = 0
-        fullscreen = not a.fullscreen
+        f11_pending = a.fullscreen
         while True:
             now = time.monotonic()
             p = read_probe(a.probe)
-            if not fullscreen and p is not None and p["screen"] == "TitleScene":
+            if f11_pending and p is not None and p["screen"] == "TitleScene":
                 # The drive goes fullscreen too, where the window's buffers are the display's size.
                 self.win.activate()
                 self.win.key("F11")
                 time.sleep(1)
                 self.win.refresh(force=True)
-                fullscreen = True
+                f11_pending = False
                 continue
             if p is not None and p["screen"] == "GameScene":
                 if on_stage is None:
