@@ -16,6 +16,12 @@
 #if defined(__linux__)
 #include <unistd.h>
 #endif
+#ifdef _WIN32
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#include <windows.h>
+#endif
 
 #include "platform/internal/damage.h"
 #include "platform/internal/loop_logic.h"
@@ -28,14 +34,27 @@ namespace {
 
 Graphics* gCurrent = nullptr;
 
-// The render driver to ask SDL for: TESSARINE_RENDERER if set ("software", "opengl", "default", ...),
-// else software off Windows. Without a GPU, OpenGL runs on llvmpipe and costs about twice the CPU of
-// SDL's software renderer for our full-screen layers.
+#ifdef _WIN32
+// Whether this Windows build runs under Wine, whose ntdll names its version.
+bool underWine() {
+  const HMODULE ntdll = GetModuleHandleW(L"ntdll.dll");
+  return ntdll != nullptr && GetProcAddress(ntdll, "wine_get_version") != nullptr;
+}
+#endif
+
+// The render driver to ask SDL for: TESSARINE_RENDERER if set ("software", "opengl", "direct3d11",
+// "default", ...), else software off Windows. Without a GPU, OpenGL runs on llvmpipe and costs about
+// twice the CPU of SDL's software renderer for our full-screen layers.
 std::string chooseRenderDriver() {
   if (const char* env = std::getenv("TESSARINE_RENDERER"); env != nullptr && *env != '\0') {
     return std::strcmp(env, "default") == 0 ? std::string() : std::string(env);
   }
 #ifdef _WIN32
+  // Under Wine the game sits on a Linux desktop, where Direct3D 11 is itself drawn through OpenGL, and
+  // without a GPU on llvmpipe: twice the CPU of the software renderer, three times the memory, and a
+  // footprint that creeps over an evening as the host's malloc fragments under the textures. There
+  // the game draws as its Linux build does.
+  if (underWine()) return "software";
   // Direct3D 9 (SDL's first choice) drops the contents of render targets when the device resets, on
   // a fullscreen switch for example; Direct3D 11 keeps them.
   return "direct3d11";

@@ -2,15 +2,17 @@
 # End-to-end run of the Windows release under Wine, in Xvfb with openbox, driven by xdotool.
 # Usage: run.sh <dist/Tessarine-<version>-windows-x64.zip>
 #
-# 1. In a fresh Wine prefix, tessarine.exe from the zip (Direct3D 11, as on Windows): the title appears
+# 1. In a fresh Wine prefix, tessarine.exe from the zip with Direct3D 11 asked for (the renderer it takes
+#    on Windows; under Wine it draws with the software renderer unless told otherwise): the title appears
 #    and its music plays (SDL's disk audio driver), the save file appears in the profile's
 #    AppData\Local\Halvenor with exactly 000000, F11 and Escape switch fullscreen, a click on stage 01
 #    shows its start prompt, Control+W ends with status 0.
 # 2. The golden replays of tests/replays checked by the Windows build (--replay FILE --check): each must
 #    end in the final state recorded on Linux, so the rules are integer-exact across compilers and
 #    systems; an empty replay file gets exit status 2.
-# 3. In a fresh prefix for a user whose name has spaces, Cyrillic and CJK letters, the save file lands in
-#    that profile's AppData\Local\Halvenor.
+# 3. In a fresh prefix for a user whose name has spaces, Cyrillic and CJK letters, with the renderer the
+#    game picks under Wine (software: Direct3D 11 is never loaded), the save file lands in that profile's
+#    AppData\Local\Halvenor.
 # 4. In that prefix, "Your pictures": "Add a picture" opens the common Open dialog; a file typed into it
 #    is kept beside the save file.
 # A missing zip skips the run (status 77), unless TESSARINE_REQUIRE_WINDOWS_ZIP is set.
@@ -122,7 +124,7 @@ prefix=$E2E_TMP/prefix-plain
 make_prefix "$prefix" "$user"
 # Wine's loader trace tells which renderer SDL settled on: Direct3D 11 loads d3d11.dll, and a fallback
 # to SDL's first choice would load d3d9.dll.
-start_game "$prefix" "$user" WINEDEBUG=-all,+loaddll
+start_game "$prefix" "$user" WINEDEBUG=-all,+loaddll TESSARINE_RENDERER=direct3d11
 window_s=$(seconds_since_start "$WINDOW_NS")
 e2e_mouse_logical 1900 10
 expect_screen "title" 120 region "$ASSETS/title_back_image.jpg" 1600 20 300 900
@@ -195,8 +197,8 @@ user="José Иван 田中"
 prefix=$E2E_TMP/prefix-unicode
 make_prefix "$prefix" "$user"
 [[ -d "$prefix/drive_c/users/$user" ]] || fail "Wine made no profile folder for '$user': $(ls "$prefix/drive_c/users")"
-# The software renderer here: this run is about the save folder, and it costs Wine half the CPU.
-start_game "$prefix" "$user" TESSARINE_RENDERER=software
+# The renderer the game picks under Wine, as a player there starts it.
+start_game "$prefix" "$user" WINEDEBUG=-all,+loaddll
 expect_screen "title" 120 region "$ASSETS/title_back_image.jpg" 1600 20 300 900
 echo "start-up under Wine (software renderer): window after $(seconds_since_start "$WINDOW_NS") s, title drawn after $(seconds_since_start) s"
 save="$prefix/drive_c/users/$user/AppData/Local/Halvenor/block_game_01.txt"
@@ -251,4 +253,6 @@ e2e_mouse_logical 1900 10
 e2e_screenshot "$E2E_TMP/picker-kept.png" >/dev/null
 echo "ok: a picture chosen in the Open dialog is kept in the profile of '$user'"
 expect_exit_0
+! grep -qiE 'd3d(11|9)\.dll' "$E2E_TMP/game.err" || fail "under Wine the game loaded Direct3D: $(grep -iE 'd3d(11|9)\.dll' "$E2E_TMP/game.err" | head -n 2)"
+echo "ok: the software renderer under Wine"
 echo "wine e2e: passed"
