@@ -13,10 +13,10 @@
 #           the libraries scripts/build-windows.sh left in build/windows-deps) run by Wine in a fresh
 #           prefix inside the output folder, the same drive. The memory sampled is the resident memory
 #           of the Linux process that runs tessarine.exe: under Wine that is what Windows calls the
-#           process's working set. Wine's own libraries and the software OpenGL behind Direct3D 11 count
-#           in it, so it is larger than on a Windows machine with a graphics card; its shape over time is
-#           what compares. The renderer is the game's default (Direct3D 11); TESSARINE_RENDERER=software
-#           is passed on when set.
+#           process's working set. Wine's own libraries count in it. The renderer is the one the game
+#           picks under Wine (software); TESSARINE_RENDERER=direct3d11 measures the one it picks on
+#           Windows, which Wine draws through software OpenGL, so far larger than on a Windows machine
+#           with a graphics card: there its shape over time is what compares.
 #     web:  the page built with the probe into build/soak-web, served on 127.0.0.1 and opened in Debian's
 #           Chromium as an app window under the same Xvfb and openbox, driven by the same drive. A helper
 #           on the DevTools port (bench/soak_web.mjs) copies the probe line out of the page's in-memory
@@ -28,6 +28,8 @@
 #           page was still playing (alive, not aborted, no script error) and Chromium closed cleanly.
 #   SOAK_FRESH_STAGE=S  no drive: stage 01 from a fresh start (the page: a fresh load) played for S seconds,
 #                     and its peak figures, the single screen a long run is held against
+#   SOAK_STAGE=N      with SOAK_FRESH_STAGE, desktop and Wine: stage N (1-5, the ones open from a fresh
+#                     start) instead of 01; the largest of them is the single screen to hold a run against
 #   SOAK_FULLSCREEN=1 with SOAK_FRESH_STAGE, desktop and Wine: F11 on the title first (the drive also goes
 #                     fullscreen, where the window's buffers grow to the display's size)
 #   SOAK_PORTS="HTTP DEVTOOLS"  web only: the server's and Chromium's DevTools ports (default: any free)
@@ -286,9 +288,9 @@ else
 fi
 
 if [[ -n "${SOAK_FRESH_STAGE:-}" ]]; then
-  # A single screen from a fresh start: stage 01 played for SOAK_FRESH_STAGE seconds, no drive.
+  # A single screen from a fresh start: a stage played for SOAK_FRESH_STAGE seconds, no drive.
   nice -n 10 python3 "$ROOT/bench/soak_drive.py" --pid "$SAMPLE_PID" --wid "$GAME_WID" --probe "$PROBE" \
-    --fresh-stage "$SOAK_FRESH_STAGE" ${SOAK_FULLSCREEN:+--fullscreen} | tee "$E2E_TMP/soak.txt"
+    --fresh-stage "$SOAK_FRESH_STAGE" --stage "${SOAK_STAGE:-1}" ${SOAK_FULLSCREEN:+--fullscreen} | tee "$E2E_TMP/soak.txt"
 else
   nice -n 10 python3 "$ROOT/bench/soak_drive.py" --pid "$SAMPLE_PID" --wid "$GAME_WID" --probe "$PROBE" \
     --minutes "$MINUTES" --seed "$SEED" --samples "$E2E_TMP/rss.txt" | tee "$E2E_TMP/soak.txt"

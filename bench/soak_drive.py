@@ -285,8 +285,9 @@ class Drive:
             self.win.key("BackSpace")
 
     def fresh_stage(self):
-        """The single screen the soak is held against: from a fresh start, stage 01 played to win for
-        --fresh-stage seconds; its peak resident memory (sampled, and the process's own high-water mark)."""
+        """The single screen the soak is held against: from a fresh start, a stage (01 unless --stage says
+        otherwise) played to win for --fresh-stage seconds; its peak resident memory (sampled, and the
+        process's own high-water mark)."""
         a = self.args
         deadline = time.monotonic() + 60
         on_stage = None
@@ -311,7 +312,7 @@ class Drive:
                     self.next_action = float("inf")  # the stage alone: no pauses, resizes or F11
                 self.step_stage(p)
             elif on_stage is None and p is not None and p["screen"] == "TitleScene" and now >= self.next_action:
-                self.win.click(*MENU[0])
+                self.win.click(*MENU[a.stage - 1])
                 self.next_action = now + 2
             kb = rss_kb(a.pid)
             if kb is None:
@@ -322,10 +323,10 @@ class Drive:
                 if now - on_stage >= a.fresh_stage:
                     break
             elif now > deadline:
-                print("soak: stage 01 did not open", flush=True)
+                print(f"soak: stage {a.stage:02d} did not open", flush=True)
                 return 1
             time.sleep(0.02)
-        print(f"soak: fresh start, stage 01{' fullscreen' if a.fullscreen else ''} for {a.fresh_stage:g} s: "
+        print(f"soak: fresh start, stage {a.stage:02d}{' fullscreen' if a.fullscreen else ''} for {a.fresh_stage:g} s: "
               f"peak rss {peak / 1024:.1f} MB, "
               f"high-water mark {hwm_kb(a.pid) / 1024:.1f} MB", flush=True)
         return 0
@@ -435,6 +436,8 @@ def main():
                     "process's resident memory; a second number is reported as the wasm heap")
     ap.add_argument("--fresh-stage", type=float, help="instead of the drive: stage 01 from a fresh start for this "
                     "many seconds, and its peak memory")
+    ap.add_argument("--stage", type=int, default=1, choices=range(1, 6),
+                    help="with --fresh-stage: the stage to open, 1-5 (the ones open from a fresh start)")
     ap.add_argument("--fullscreen", action="store_true", help="with --fresh-stage: F11 on the title first")
     args = ap.parse_args()
     if args.fresh_stage:
