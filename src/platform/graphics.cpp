@@ -51,9 +51,10 @@ std::string chooseRenderDriver() {
   }
 #ifdef _WIN32
   // Under Wine the game sits on a Linux desktop, where Direct3D 11 is itself drawn through OpenGL, and
-  // without a GPU on llvmpipe: twice the CPU of the software renderer, three times the memory, and a
-  // footprint that creeps over an evening as the host's malloc fragments under the textures. There
-  // the game draws as its Linux build does.
+  // without a GPU on llvmpipe: 1.6 cores on the title against 1 % for the software renderer (which
+  // shows only what changed; bench/wine_cpu.sh), three times the memory, and a footprint that creeps
+  // over an evening as the host's malloc fragments under the textures. There the game draws as its
+  // Linux build does.
   if (underWine()) return "software";
   // Direct3D 9 (SDL's first choice) drops the contents of render targets when the device resets, on
   // a fullscreen switch for example; Direct3D 11 keeps them.
