@@ -17,7 +17,7 @@ export E2E_TMP WINEPREFIX=$E2E_TMP/prefix WINEDEBUG=-all WINEDLLOVERRIDES="mscor
 unset LOCALAPPDATA
 # shellcheck source=../tests/e2e/lib.sh
 source "$E2E_DIR/lib.sh"
-trap 'kill -9 "${GAME_PID:-}" 2>/dev/null; wineserver -k 2>/dev/null; e2e_stop_x; rm -rf "$E2E_TMP"' EXIT
+trap 'kill -9 "${GAME_PID:-}" 2>/dev/null || true; wineserver -k 2>/dev/null || true; e2e_stop_x; rm -rf "$E2E_TMP"' EXIT
 
 unzip -q "$ZIP" -d "$E2E_TMP/unpacked"
 EXE=$(find "$E2E_TMP/unpacked" -name tessarine.exe | head -n 1)
