@@ -434,8 +434,8 @@ def main():
     ap.add_argument("--samples", help="write every 1 s sample (seconds, kB) to this file")
     ap.add_argument("--memory-file", help="sample the first number (kB) written in this file instead of the "
                     "process's resident memory; a second number is reported as the wasm heap")
-    ap.add_argument("--fresh-stage", type=float, help="instead of the drive: stage 01 from a fresh start for this "
-                    "many seconds, and its peak memory")
+    ap.add_argument("--fresh-stage", type=float, help="instead of the drive: a stage (01, or --stage) from a fresh "
+                    "start for this many seconds, and its peak memory")
     ap.add_argument("--stage", type=int, default=1, choices=range(1, 6),
                     help="with --fresh-stage: the stage to open, 1-5 (the ones open from a fresh start)")
     ap.add_argument("--fullscreen", action="store_true", help="with --fresh-stage: F11 on the title first")
