@@ -12,7 +12,7 @@
 #    systems; an empty replay file gets exit status 2.
 # 3. In a fresh prefix for a user whose name has spaces, Cyrillic and CJK letters, with the renderer the
 #    game picks under Wine (software: Direct3D 11 is never loaded), the save file lands in that profile's
-#    AppData\Local\Halvenor.
+#    AppData\Local\Halvenor, and F11 and Escape switch fullscreen as in 1.
 # 4. In that prefix, "Your pictures": "Add a picture" opens the common Open dialog; a file typed into it
 #    is kept beside the save file.
 # A missing zip skips the run (status 77), unless TESSARINE_REQUIRE_WINDOWS_ZIP is set.
@@ -118,6 +118,27 @@ expect_exit_0() {
   GAME_PID=
 }
 
+# The window is 960 x 540; F11 makes it fill the screen and Escape brings it back.
+expect_f11_and_escape() {
+  local w h
+  read -r w h < <(e2e_window_size)
+  [[ "$w $h" == "960 540" ]] || fail "window is ${w}x${h}, expected 960x540"
+  e2e_key F11
+  for _ in $(seq 1 20); do
+    sleep 0.5
+    read -r w h < <(e2e_window_size)
+    [[ "$w $h" == "$E2E_SCREEN_W $E2E_SCREEN_H" ]] && break
+  done
+  [[ "$w $h" == "$E2E_SCREEN_W $E2E_SCREEN_H" ]] || fail "after F11 the window is ${w}x${h}, expected the whole screen"
+  e2e_key Escape
+  for _ in $(seq 1 20); do
+    sleep 0.5
+    read -r w h < <(e2e_window_size)
+    [[ "$w $h" == "960 540" ]] && break
+  done
+  [[ "$w $h" == "960 540" ]] || fail "after Escape the window is ${w}x${h}, expected 960x540"
+}
+
 # --- 1. A plain profile, the Windows renderer ------------------------------------------------------
 user=player
 prefix=$E2E_TMP/prefix-plain
@@ -144,22 +165,7 @@ print(f"title music: {samples.size // 2} frames mixed, peak {peak}")
 sys.exit(0 if samples.size > 44100 and peak > 1000 else 1)
 PY
 
-read -r w h < <(e2e_window_size)
-[[ "$w $h" == "960 540" ]] || fail "window is ${w}x${h}, expected 960x540"
-e2e_key F11
-for _ in $(seq 1 20); do
-  sleep 0.5
-  read -r w h < <(e2e_window_size)
-  [[ "$w $h" == "$E2E_SCREEN_W $E2E_SCREEN_H" ]] && break
-done
-[[ "$w $h" == "$E2E_SCREEN_W $E2E_SCREEN_H" ]] || fail "after F11 the window is ${w}x${h}, expected the whole screen"
-e2e_key Escape
-for _ in $(seq 1 20); do
-  sleep 0.5
-  read -r w h < <(e2e_window_size)
-  [[ "$w $h" == "960 540" ]] && break
-done
-[[ "$w $h" == "960 540" ]] || fail "after Escape the window is ${w}x${h}, expected 960x540"
+expect_f11_and_escape
 
 e2e_mouse_logical 570 520 click
 sleep 0.3
@@ -203,6 +209,8 @@ expect_screen "title" 120 region "$ASSETS/title_back_image.jpg" 1600 20 300 900
 echo "start-up under Wine (software renderer): window after $(seconds_since_start "$WINDOW_NS") s, title drawn after $(seconds_since_start) s"
 save="$prefix/drive_c/users/$user/AppData/Local/Halvenor/block_game_01.txt"
 expect_new_save "$save"
+expect_f11_and_escape
+expect_screen "title after Escape" 15 region "$ASSETS/title_back_image.jpg" 1600 20 300 900
 # Control+Alt+A rewrites the record in place (a temporary file renamed over it, in that folder) and
 # prints a notice: standard output reaches a terminal, with Windows line ends.
 xdotool windowactivate --sync "$GAME_WID" >/dev/null 2>&1 || true
