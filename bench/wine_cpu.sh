@@ -5,25 +5,10 @@
 # over SECONDS. The renderers take turns, ROUNDS times, so a busy machine weighs on both.
 # Usage: bench/wine_cpu.sh dist/Tessarine-<version>-windows-x64.zip [seconds, default 20] [rounds, default 2]
 # WINE_CPU_SHOTS=DIR keeps a screenshot of each replay at the end of its measurement.
-set -euo pipefail
-HERE=$(cd "$(dirname "$0")" && pwd)
-E2E_DIR=$HERE/../tests/e2e
-ASSETS=$HERE/../assets
-ZIP=$(realpath "$1")
+# shellcheck source=wine_setup.sh
+source "$(dirname "$0")/wine_setup.sh"
 SECONDS_EACH=${2:-20}
 ROUNDS=${3:-2}
-E2E_TMP=$(mktemp -d /tmp/tessarine-wine-cpu.XXXXXX)
-export E2E_TMP WINEPREFIX=$E2E_TMP/prefix WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=" LANG=C.UTF-8
-unset LOCALAPPDATA
-# shellcheck source=../tests/e2e/lib.sh
-source "$E2E_DIR/lib.sh"
-trap 'kill -9 "${GAME_PID:-}" 2>/dev/null || true; wineserver -k 2>/dev/null || true; e2e_stop_x; rm -rf "$E2E_TMP"' EXIT
-
-unzip -q "$ZIP" -d "$E2E_TMP/unpacked"
-EXE=$(find "$E2E_TMP/unpacked" -name tessarine.exe | head -n 1)
-e2e_start_x
-wineboot -i >/dev/null 2>&1
-wineserver -w
 
 # The Linux process that runs tessarine.exe in this prefix.
 game_process() {

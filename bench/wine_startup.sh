@@ -2,24 +2,9 @@
 # Prints how long the Windows release takes to start under Wine (Xvfb + openbox): seconds from the start
 # of the process to the window, and to the title screen fully drawn, for each renderer, median of N runs.
 # Usage: bench/wine_startup.sh dist/Tessarine-<version>-windows-x64.zip [runs, default 3]
-set -euo pipefail
-HERE=$(cd "$(dirname "$0")" && pwd)
-E2E_DIR=$HERE/../tests/e2e
-ASSETS=$HERE/../assets
-ZIP=$(realpath "$1")
+# shellcheck source=wine_setup.sh
+source "$(dirname "$0")/wine_setup.sh"
 RUNS=${2:-3}
-E2E_TMP=$(mktemp -d /tmp/tessarine-wine-bench.XXXXXX)
-export E2E_TMP WINEPREFIX=$E2E_TMP/prefix WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=" LANG=C.UTF-8
-unset LOCALAPPDATA
-# shellcheck source=../tests/e2e/lib.sh
-source "$E2E_DIR/lib.sh"
-trap 'kill -9 "${GAME_PID:-}" 2>/dev/null || true; wineserver -k 2>/dev/null || true; e2e_stop_x; rm -rf "$E2E_TMP"' EXIT
-
-unzip -q "$ZIP" -d "$E2E_TMP/unpacked"
-EXE=$(find "$E2E_TMP/unpacked" -name tessarine.exe | head -n 1)
-e2e_start_x
-wineboot -i >/dev/null 2>&1
-wineserver -w
 
 now() { date +%s%N; }
 median() { sort -n | awk '{ a[NR] = $1 } END { printf "%.1f", a[int((NR + 1) / 2)] }'; }
