@@ -28,7 +28,7 @@
 #include "platform/graphics.h"
 #include "platform/image.h"
 #include "platform/picture.h"
-#include "platform/internal/sdl_util.h"
+#include "platform/sdl/sdl_util.h"
 
 namespace {
 

@@ -124,7 +124,7 @@ case "$TARGET" in
     sed -e "s|@JS@|tessarine.js|" -e "s|@WASM@|tessarine.wasm|" -e "s|@WASM_SIZE@|$(stat -c %s "$BUILD/tessarine.wasm")|" \
         -e "s|@FILES@|$files|" \
         -e "s|^\( *\)var Module = {|&\n\1  preRun: [function () { ENV['TESSARINE_PROBE_FILE'] = '/tmp/probe.txt'; }],|" \
-        "$ROOT/src/platform/page/index.html" >"$SITE/index.html"
+        "$ROOT/src/platform/web/page/index.html" >"$SITE/index.html"
     grep -q TESSARINE_PROBE_FILE "$SITE/index.html"
     NODE_DIR=$ROOT/build/web-test-node
     if ! cmp -s "$ROOT/tests/web/package-lock.json" "$NODE_DIR/package-lock.json" || [[ ! -d $NODE_DIR/node_modules ]]; then

@@ -1,11 +1,11 @@
-# How the browser build links the game: the page's script (src/platform/page/pre.js), the browser's
+# How the browser build links the game: the page's script (src/platform/web/page/pre.js), the browser's
 # storage for the save folder (IDBFS), the file system the page writes downloads and dropped pictures
 # into, and SDL's audio helpers that the libraries' static build does not pull in by itself.
 function(tessarine_web_link target)
   # CMake's Ninja generator mangles '$' on command lines: these names go through a response file.
   set(rsp "${CMAKE_CURRENT_BINARY_DIR}/web_link.rsp")
   file(CONFIGURE OUTPUT "${rsp}" CONTENT "-sDEFAULT_LIBRARY_FUNCS_TO_INCLUDE=$autoResumeAudioContext,$dynCall\n")
-  set(pre "${PROJECT_SOURCE_DIR}/src/platform/page/pre.js")
+  set(pre "${PROJECT_SOURCE_DIR}/src/platform/web/page/pre.js")
   target_link_options(${target} PRIVATE
     "@${rsp}" --pre-js "${pre}" -lidbfs.js
     -sENVIRONMENT=web -sALLOW_MEMORY_GROWTH=1 -sINITIAL_MEMORY=134217728 -sFORCE_FILESYSTEM=1

@@ -54,7 +54,7 @@ done <build/web/web_deferred_assets.txt
 files+="]"
 
 sed -e "s|@JS@|$js_name|" -e "s|@WASM@|$wasm_name|" -e "s|@WASM_SIZE@|$(stat -c %s build/web/tessarine.wasm)|" \
-    -e "s|@FILES@|$files|" src/platform/page/index.html >"$stage/index.html"
+    -e "s|@FILES@|$files|" src/platform/web/page/index.html >"$stage/index.html"
 
 cp LICENSE "$stage/licenses/game-code-MIT.txt"
 cp /usr/share/common-licenses/CC0-1.0 "$stage/licenses/pictures-and-sounds-CC0-1.0.txt"

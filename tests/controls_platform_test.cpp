@@ -2,7 +2,7 @@
 // in while the loop runs (SDL's virtual joystick, so no device is needed).
 #include <gtest/gtest.h>
 
-#include "platform/internal/gamepad.h"
+#include "platform/sdl/gamepad.h"
 #include "platform/graphics.h"
 #include "platform/input.h"
 #include "platform/loop.h"

@@ -1,4 +1,4 @@
-#include "platform/internal/gamepad.h"
+#include "platform/sdl/gamepad.h"
 
 #include <SDL.h>
 

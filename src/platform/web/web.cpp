@@ -9,7 +9,7 @@
 #include <string_view>
 #include <utility>
 
-#include "platform/internal/web_page.h"
+#include "platform/web/web_page.h"
 #include "platform/loop.h"
 
 // EM_ASM names its arguments $0, $1, ...

@@ -25,8 +25,8 @@
 
 #include "platform/internal/damage.h"
 #include "platform/internal/loop_logic.h"
-#include "platform/internal/sdl_util.h"
-#include "platform/internal/web_page.h"
+#include "platform/sdl/sdl_util.h"
+#include "platform/web/web_page.h"
 
 namespace tessarine::platform {
 

@@ -14,11 +14,11 @@
 #include <string>
 #include <string_view>
 
-#include "platform/internal/gamepad.h"
+#include "platform/sdl/gamepad.h"
 #include "platform/input.h"
 #include "platform/internal/loop_logic.h"
-#include "platform/internal/sdl_util.h"
-#include "platform/internal/web_page.h"
+#include "platform/sdl/sdl_util.h"
+#include "platform/web/web_page.h"
 #include "platform/window.h"
 
 namespace tessarine::platform {

@@ -7,7 +7,7 @@
 #include <cmath>
 #include <numbers>
 
-#include "platform/internal/sdl_util.h"
+#include "platform/sdl/sdl_util.h"
 
 namespace tessarine::platform {
 
