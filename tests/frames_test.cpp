@@ -31,8 +31,8 @@
 #include "screens/scene_show.h"
 #include "screens/scene_win.h"
 #include "screens/scene_game.h"
-#include "screens/scene_picture.h"
-#include "screens/scene_pictures.h"
+#include "screens/scene_picture_stage.h"
+#include "screens/scene_your_pictures.h"
 #include "screens/scene_title.h"
 #include "support/test_support.h"
 
@@ -548,9 +548,9 @@ std::vector<ScreenVisit> EveryScreen(std::vector<std::promise<Result<PictureStag
        [] { return NewPictureErrorScene("/photos/notes.png", "it is not a PNG or JPEG picture"); }},
       {"picture stage clear", "PictureWinScene", [] { return NewPictureWinScene(PlainPicture()); }, [](Scene&) {},
        [](Scene&) { return std::vector<Animation>{}; }, ReturnButton},
-      {"your pictures", "PicturesScene", [] { return NewPicturesScene(); }, [](Scene&) {},
+      {"your pictures", "YourPicturesScene", [] { return NewYourPicturesScene(); }, [](Scene&) {},
        [](Scene&) { return std::vector<Animation>{}; },
-       [](Scene& s) { return std::optional<Rect>(SpriteBox(dynamic_cast<PicturesScene&>(s).returnButtonImage)); }},
+       [](Scene& s) { return std::optional<Rect>(SpriteBox(dynamic_cast<YourPicturesScene&>(s).returnButtonImage)); }},
       {"a kept picture shown whole", "PictureViewScene",
        []() -> std::unique_ptr<Scene> {
          auto view = std::make_unique<PictureViewScene>();

@@ -26,7 +26,7 @@
 #include "screens/lettering.h"
 #include "screens/scene_game.h"
 #include "screens/scene_lose.h"
-#include "screens/scene_picture.h"
+#include "screens/scene_picture_stage.h"
 #include "screens/scene_title.h"
 #include "screens/scene_win.h"
 #include "support/test_support.h"

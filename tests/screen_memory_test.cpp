@@ -24,7 +24,7 @@
 #include "screens/scene_album.h"
 #include "screens/scene_game.h"
 #include "screens/scene_lose.h"
-#include "screens/scene_picture.h"
+#include "screens/scene_picture_stage.h"
 #include "screens/scene_show.h"
 #include "screens/scene_title.h"
 #include "screens/scene_win.h"

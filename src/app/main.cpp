@@ -19,7 +19,7 @@
 #include "platform/graphics.h"
 #include "platform/window.h"
 #include "screens/scene_game.h"
-#include "screens/scene_picture.h"
+#include "screens/scene_picture_stage.h"
 #include "screens/scene_replay.h"
 #include "screens/scene_title.h"
 #include "platform/input.h"

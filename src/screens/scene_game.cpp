@@ -14,7 +14,7 @@
 #include "platform/input.h"
 #include "screens/scene_error.h"
 #include "screens/scene_lose.h"
-#include "screens/scene_picture.h"
+#include "screens/scene_picture_stage.h"
 #include "screens/scene_title.h"
 #include "screens/scene_win.h"
 #include "stage/config.h"

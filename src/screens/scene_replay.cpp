@@ -4,7 +4,7 @@
 
 #include "game/replay_store.h"
 #include "screens/scene_game.h"
-#include "screens/scene_picture.h"
+#include "screens/scene_picture_stage.h"
 
 namespace tessarine {
 

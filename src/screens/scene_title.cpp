@@ -15,8 +15,8 @@
 #include "screens/scene_album.h"
 #include "screens/scene_error.h"
 #include "screens/scene_game.h"
-#include "screens/scene_picture.h"
-#include "screens/scene_pictures.h"
+#include "screens/scene_picture_stage.h"
+#include "screens/scene_your_pictures.h"
 
 namespace tessarine {
 
@@ -136,7 +136,7 @@ std::unique_ptr<Scene> TitleScene::Update() {
       return leaveFor([&] { return NewGameScene(StageCode(static_cast<std::int64_t>(i) + 1)); });
     }
     if (albumIconImage.Contains(cx, cy)) return leaveFor(NewAlbumScene);
-    if (frameIndex >= kIconsEntry && picturesButton.Contains(cx, cy)) return leaveFor([] { return NewPicturesScene(); });
+    if (frameIndex >= kIconsEntry && picturesButton.Contains(cx, cy)) return leaveFor([] { return NewYourPicturesScene(); });
     if (windowSizeImage.Contains(cx, cy)) toggleFullscreen();
   }
   if (auto next = updateMenuFocus()) return next;
@@ -177,7 +177,7 @@ std::unique_ptr<Scene> TitleScene::updateMenuFocus() {
   }
   if (*focused == kAlbumTarget) return leaveFor(NewAlbumScene);
   if (*focused == kWindowSizeTarget) toggleFullscreen();
-  if (*focused == kPicturesTarget) return leaveFor([] { return NewPicturesScene(); });
+  if (*focused == kPicturesTarget) return leaveFor([] { return NewYourPicturesScene(); });
   return nullptr;
 }
 

@@ -1,4 +1,4 @@
-#include "screens/scene_pictures.h"
+#include "screens/scene_your_pictures.h"
 
 #include <algorithm>
 #include <utility>
@@ -14,7 +14,7 @@
 #include "platform/text.h"
 #include "screens/lettering.h"
 #include "screens/scene_error.h"
-#include "screens/scene_picture.h"
+#include "screens/scene_picture_stage.h"
 #include "screens/scene_title.h"
 
 namespace tessarine {
@@ -74,7 +74,7 @@ platform::Image printed(const std::string& text) {
 // Lines of text (one a '\n') in the game's lettering (the body face), each centred, on a transparent
 // image drawn at its own size. A line wider than `maxWidth` pixels is broken between words when `wrap`,
 // else cut short with "…". In the debug font, to be drawn magnified, when the glyph atlas cannot be had.
-using Lettered = PicturesScene::Text;
+using Lettered = YourPicturesScene::Text;
 Lettered lettered(const std::string& text, int maxWidth, bool wrap = false) {
   if (text.empty()) return {};
   auto atlas = LoadImage("assets/lettering.png");
@@ -181,8 +181,8 @@ int PageCount(std::size_t pictures) {
   return static_cast<int>((pictures + 1 + kTilesPerPage - 1) / kTilesPerPage);
 }
 
-std::unique_ptr<Scene> NewPicturesScene(int page) {
-  auto scene = std::make_unique<PicturesScene>();
+std::unique_ptr<Scene> NewYourPicturesScene(int page) {
+  auto scene = std::make_unique<YourPicturesScene>();
 
   auto bg = LoadDrawableImage("assets/album_back_image.jpg");
   if (!bg) return NewErrorScene("Failed to load background image: " + bg.error().Text());
@@ -234,13 +234,13 @@ std::unique_ptr<Scene> NewPicturesScene(int page) {
   return scene;
 }
 
-std::optional<std::size_t> PicturesScene::ItemAt(int slot) const {
+std::optional<std::size_t> YourPicturesScene::ItemAt(int slot) const {
   const std::size_t item = static_cast<std::size_t>(page) * kTilesPerPage + static_cast<std::size_t>(slot);
   if (slot < 0 || slot >= kTilesPerPage || item > pictures.size()) return std::nullopt;
   return item;
 }
 
-void PicturesScene::Reload() {
+void YourPicturesScene::Reload() {
   pictures = store ? store->List() : std::vector<StoredPicture>{};
   std::reverse(pictures.begin(), pictures.end());
   if (confirmRemove && std::none_of(pictures.begin(), pictures.end(),
@@ -250,7 +250,7 @@ void PicturesScene::Reload() {
   ShowPage(page);
 }
 
-void PicturesScene::ShowPage(int wanted) {
+void YourPicturesScene::ShowPage(int wanted) {
   page = std::clamp(wanted, 0, PageCount(pictures.size()) - 1);
   thumbs.assign(kTilesPerPage, platform::Image{});
   for (int slot = 0; slot < kTilesPerPage; ++slot) {
@@ -264,13 +264,13 @@ void PicturesScene::ShowPage(int wanted) {
                         : Lettered{};
 }
 
-void PicturesScene::setStatus(const std::string& text) {
+void YourPicturesScene::setStatus(const std::string& text) {
   if (text == status) return;
   status = text;
   statusText_ = lettered(text, kPreviousX - kStatusLeft - 24);
 }
 
-void PicturesScene::openPicker() {
+void YourPicturesScene::openPicker() {
   if (!picker) picker = platform::NewSystemFilePicker();
   if (picker->IsOpen()) return;  // one dialog at a time
   if (!picker->Open()) {
@@ -282,13 +282,13 @@ void PicturesScene::openPicker() {
   setStatus("Choose pictures in the dialog...");
 }
 
-std::unique_ptr<Scene> PicturesScene::back() {
+std::unique_ptr<Scene> YourPicturesScene::back() {
   StopBGM();
   PlaySelectSound();
   return NewTitleScene();
 }
 
-std::unique_ptr<Scene> PicturesScene::view(const StoredPicture& picture) {
+std::unique_ptr<Scene> YourPicturesScene::view(const StoredPicture& picture) {
   if (!store) return nullptr;
   auto bytes = platform::ReadPhotoFile(store->CoverPath(picture.hash));
   if (!bytes) return nullptr;
@@ -301,7 +301,7 @@ std::unique_ptr<Scene> PicturesScene::view(const StoredPicture& picture) {
   return scene;
 }
 
-void PicturesScene::armOrRemove(const std::string& hash) {
+void YourPicturesScene::armOrRemove(const std::string& hash) {
   if (confirmRemove != hash) {
     confirmRemove = hash;
     confirmText_ = lettered("Remove it?\nPress again.", kTileWidth - 24, true);
@@ -317,7 +317,7 @@ void PicturesScene::armOrRemove(const std::string& hash) {
   Reload();
 }
 
-std::unique_ptr<Scene> PicturesScene::pressTile(int slot) {
+std::unique_ptr<Scene> YourPicturesScene::pressTile(int slot) {
   const auto item = ItemAt(slot);
   if (!item) return nullptr;
   PlaySelectSound();
@@ -330,7 +330,7 @@ std::unique_ptr<Scene> PicturesScene::pressTile(int slot) {
   return NewPreparePictureScene(store->CoverPath(picture.hash), picture.hash);
 }
 
-std::unique_ptr<Scene> PicturesScene::Update() {
+std::unique_ptr<Scene> YourPicturesScene::Update() {
   HandleWindowRestore();
   EnsureBGMLooping();
   const auto& in = platform::CurrentInput();
@@ -425,7 +425,7 @@ std::unique_ptr<Scene> PicturesScene::Update() {
   return nullptr;
 }
 
-void PicturesScene::Draw(platform::Image& screen) {
+void YourPicturesScene::Draw(platform::Image& screen) {
   screen.DrawImage(bgImage);
   platform::DrawOptions titleAt;
   titleAt.geoM.Translate((kScreenWidth - titleImage.Width()) / 2.0, kTitleTop);
@@ -505,7 +505,7 @@ std::unique_ptr<Scene> PictureViewScene::Update() {
   const MenuCommand keys = ReadMenuCommand(in);
   if (!in.leftJustPressed && !keys.press && !keys.back) return nullptr;
   PlaySelectSound();
-  return NewPicturesScene(page);
+  return NewYourPicturesScene(page);
 }
 
 void PictureViewScene::Draw(platform::Image& screen) { screen.DrawImage(picture); }

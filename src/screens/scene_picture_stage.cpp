@@ -1,4 +1,4 @@
-#include "screens/scene_picture.h"
+#include "screens/scene_picture_stage.h"
 
 #include <cctype>
 #include <chrono>
