@@ -31,7 +31,7 @@ std::unique_ptr<Scene> NewReplayScene(const std::string& path, const std::string
   }
   auto* stage = dynamic_cast<GameScene*>(scene.get());
   if (stage == nullptr) return scene;  // the stage's own error screen
-  if (stage->blockMap != replay.value().pictureMap && replay.value().stage == kReplayPictureStage) {
+  if (stage->stage.blockMap != replay.value().pictureMap && replay.value().stage == kReplayPictureStage) {
     return NewReplayErrorScene(path, "this version of the game makes other blocks from that picture");
   }
   stage->StartPlayback(std::move(replay).value());
