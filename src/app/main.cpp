@@ -20,8 +20,7 @@
 #include "platform/graphics.h"
 #include "platform/window.h"
 #include "screens/scene_game.h"
-#include "screens/scene_picture_stage.h"
-#include "screens/scene_replay.h"
+#include "screens/flow.h"
 #include "screens/scene_title.h"
 #include "platform/input.h"
 #include "platform/text.h"
@@ -154,9 +153,9 @@ std::pair<int, int> Game::Layout(int /*outsideWidth*/, int /*outsideHeight*/) { 
 std::unique_ptr<Game> NewGame(const std::string& picturePath, const std::string& replayPath) {
   auto game = std::make_unique<Game>();
   if (!replayPath.empty()) {
-    game->scene = NewReplayScene(replayPath, picturePath);
+    game->scene = flow::Replay(replayPath, picturePath);
   } else {
-    game->scene = picturePath.empty() ? NewTitleScene() : NewPreparePictureScene(picturePath);
+    game->scene = picturePath.empty() ? flow::Title() : flow::PreparePicture(picturePath);
   }
   const Scene& first = *game->scene;
   probe::NoteScreen(typeid(first).name());

@@ -1,5 +1,7 @@
 #include "screens/scene_game.h"
 
+#include "screens/flow.h"
+
 #include <algorithm>
 #include <cstdio>
 
@@ -10,14 +12,11 @@
 #include "game/bgm.h"
 #include "game/block_map.h"
 #include "game/picture_import.h"
+#include "game/picture_stage.h"
 #include "game/picture_store.h"
+#include "game/replay_store.h"
 #include "game/tick_input.h"
 #include "platform/input.h"
-#include "screens/scene_error.h"
-#include "screens/scene_lose.h"
-#include "screens/scene_picture_stage.h"
-#include "screens/scene_title.h"
-#include "screens/scene_win.h"
 #include "stage/config.h"
 
 namespace tessarine {
@@ -96,22 +95,22 @@ std::unique_ptr<Scene> NewGameScene(const std::string& code) {
 
   const std::string folder = "assets/" + code + "/";
   auto bg = LoadDrawableImage(folder + "game_back_image.jpg");
-  if (!bg) return NewErrorScene("Failed to load background image: " + bg.error().Text());
+  if (!bg) return flow::Error("Failed to load background image: " + bg.error().Text());
 
   std::unique_ptr<GameScene> scene;
   {
     auto fg = LoadImage(folder + "game_front_image.png");
-    if (!fg) return NewErrorScene("Failed to load foreground image: " + fg.error().Text());
+    if (!fg) return flow::Error("Failed to load foreground image: " + fg.error().Text());
     scene = newStageScene(code, fg.value(), true);
   }
   scene->bgImage = std::move(bg).value();
 
-  if (auto message = loadStagePieces(*scene)) return NewErrorScene(*message);
+  if (auto message = loadStagePieces(*scene)) return flow::Error(*message);
   playStageMusic(code);
 
   if (config.AnimeSheet > 0) {
     auto sheet = LoadDrawableImage(folder + "game_anime_image.jpg");
-    if (!sheet) return NewErrorScene("Failed to load anime image: " + sheet.error().Text());
+    if (!sheet) return flow::Error("Failed to load anime image: " + sheet.error().Text());
     scene->animeSprite = NewSprite(sheet.value(), config.AnimeSheet);
     scene->animeSprite->x = config.AnimeX;
     scene->animeSprite->y = config.AnimeY;
@@ -140,7 +139,7 @@ std::unique_ptr<Scene> GameScene::updatePlayback() {
   auto finish = [this](const char* how) -> std::unique_ptr<Scene> {
     std::printf("%s\n", playback->Verdict(stage, how).c_str());
     std::fflush(stdout);
-    return LeaveFor(NewTitleScene);
+    return LeaveFor(flow::Title);
   };
   if (in.leftJustPressed || in.IsJustPressed(platform::Key::Escape)) return finish("ended");
   if (updatePause()) return nullptr;
@@ -163,7 +162,7 @@ std::unique_ptr<Scene> NewPictureGameScene(platform::Picture background, platfor
   scene->keptPictureHash = keptPictureHash;
   scene->bgImage = platform::Image::FromPicture(background);
   background = {};
-  if (auto message = loadStagePieces(*scene)) return NewErrorScene(*message);
+  if (auto message = loadStagePieces(*scene)) return flow::Error(*message);
   playStageMusic(kPictureStageCode);
   if (auto banner = LoadDrawableImage(kPausedBanner)) scene->pausedImage = std::move(banner).value();
   scene->recording.emplace(StageRecording::ForStage(kReplayPictureStage));
@@ -189,7 +188,7 @@ std::unique_ptr<Scene> GameScene::SceneAfter(StageOutcome outcome) {
     case StageOutcome::None:
       return nullptr;
     case StageOutcome::Lose:
-      return LeaveFor([code = stage.gameCode] { return NewLoseScene(code); });
+      return LeaveFor([code = stage.gameCode] { return flow::Lose(code); });
     case StageOutcome::Win:
       break;
   }
@@ -201,8 +200,8 @@ std::unique_ptr<Scene> GameScene::SceneAfter(StageOutcome outcome) {
     }
   }
   // The player's picture goes on to the clear screen; everything else of the stage is let go first.
-  if (isPictureStage) return LeaveFor([picture = bgImage] { return NewPictureWinScene(picture); });
-  return LeaveFor([code = stage.gameCode] { return NewWinScene(code); });
+  if (isPictureStage) return LeaveFor([picture = bgImage] { return flow::PictureWin(picture); });
+  return LeaveFor([code = stage.gameCode] { return flow::Win(code); });
 }
 
 void GameScene::ReleasePictures() {
@@ -299,6 +298,36 @@ bool GameScene::updatePause() {
 void GameScene::setPaused(bool on) {
   paused = on;
   if (audioContext) audioContext->SetPaused(on);
+}
+
+std::unique_ptr<Scene> NewReplayScene(const std::string& path, const std::string& picturePath) {
+  auto replay = ReadReplayFile(path);
+  if (!replay) return flow::ReplayError(path, replay.error().Text());
+
+  std::unique_ptr<Scene> scene;
+  if (replay.value().stage == kReplayPictureStage) {
+    if (picturePath.empty()) {
+      return flow::ReplayError(
+          path, "it was played on a picture of the player's own: give that picture with --picture FILE");
+    }
+    auto picture = PreparePictureStage(picturePath);
+    if (!picture)
+      return flow::ReplayError(path, "the picture " + picturePath + " cannot be used: " + picture.error().Text());
+    if (picture.value().fileHash != replay.value().pictureHash) {
+      return flow::ReplayError(path, "it was played on another picture than " + picturePath);
+    }
+    scene = flow::PictureGame(std::move(picture.value().background), std::move(picture.value().foreground),
+                                picture.value().fileHash);
+  } else {
+    scene = flow::Game(replay.value().StageCode());
+  }
+  auto* stage = dynamic_cast<GameScene*>(scene.get());
+  if (stage == nullptr) return scene;  // the stage's own error screen
+  if (stage->stage.blockMap != replay.value().pictureMap && replay.value().stage == kReplayPictureStage) {
+    return flow::ReplayError(path, "this version of the game makes other blocks from that picture");
+  }
+  stage->StartPlayback(std::move(replay).value());
+  return scene;
 }
 
 }  // namespace tessarine

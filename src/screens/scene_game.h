@@ -86,4 +86,9 @@ std::unique_ptr<Scene> NewGameScene(const std::string& code);
 std::unique_ptr<Scene> NewPictureGameScene(platform::Picture background, platform::Picture foreground,
                                            std::uint64_t pictureHash = 0, const std::string& keptPictureHash = {});
 
+// The stage of the replay file at `path` (UTF-8), playing it back at real speed with its music and
+// sounds; a click or Escape ends it, P pauses. A replay of a player's own picture needs that picture's
+// file, `picturePath`. A file that cannot be played gives a message screen whose click returns to the title.
+std::unique_ptr<Scene> NewReplayScene(const std::string& path, const std::string& picturePath = {});
+
 }  // namespace tessarine

@@ -1,5 +1,8 @@
 #include "screens/scene_your_pictures.h"
 
+#include "screens/flow.h"
+#include "screens/widgets.h"
+
 #include <algorithm>
 #include <utility>
 
@@ -13,9 +16,6 @@
 #include "platform/photo.h"
 #include "platform/text.h"
 #include "screens/lettering.h"
-#include "screens/scene_error.h"
-#include "screens/scene_picture_stage.h"
-#include "screens/scene_title.h"
 
 namespace tessarine {
 
@@ -185,16 +185,16 @@ std::unique_ptr<Scene> NewYourPicturesScene(int page) {
   auto scene = std::make_unique<YourPicturesScene>();
 
   auto bg = LoadDrawableImage("assets/album_back_image.jpg");
-  if (!bg) return NewErrorScene("Failed to load background image: " + bg.error().Text());
+  if (!bg) return flow::Error("Failed to load background image: " + bg.error().Text());
   scene->bgImage = std::move(bg).value();
   auto title = LoadDrawableImage("assets/pictures_title_image.png");
-  if (!title) return NewErrorScene("Failed to load title image: " + title.error().Text());
+  if (!title) return flow::Error("Failed to load title image: " + title.error().Text());
   scene->titleImage = std::move(title).value();
   auto add = LoadDrawableImage("assets/pictures_add_tile.png");
-  if (!add) return NewErrorScene("Failed to load add picture image: " + add.error().Text());
+  if (!add) return flow::Error("Failed to load add picture image: " + add.error().Text());
   scene->addTile = NewSprite(add.value(), 2);
   auto buttons = LoadDrawableImage("assets/pictures_buttons.png");
-  if (!buttons) return NewErrorScene("Failed to load page button image: " + buttons.error().Text());
+  if (!buttons) return flow::Error("Failed to load page button image: " + buttons.error().Text());
   const auto pair = [&](int first) {
     const int w = buttons.value().Width() / 8;
     return NewSprite(buttons.value().SubImage({first * w, 0, (first + 2) * w, buttons.value().Height()}), 2);
@@ -207,13 +207,9 @@ std::unique_ptr<Scene> NewYourPicturesScene(int page) {
   scene->nextButton.x = kNextX;
   scene->previousButton.y = scene->nextButton.y = kBottomRow;
   auto cleared = LoadDrawableImage("assets/pictures_cleared_mark.png");
-  if (!cleared) return NewErrorScene("Failed to load cleared mark image: " + cleared.error().Text());
+  if (!cleared) return flow::Error("Failed to load cleared mark image: " + cleared.error().Text());
   scene->clearedMark = std::move(cleared).value();
-  auto back = LoadDrawableImage("assets/return_menu_button.png");
-  if (!back) return NewErrorScene("Failed to load return button image: " + back.error().Text());
-  scene->returnButtonImage = NewSprite(back.value(), 2);
-  scene->returnButtonImage.x = 20;
-  scene->returnButtonImage.y = kBottomRow;
+  if (auto message = LoadReturnButton(scene->returnButtonImage)) return flow::Error(*message);
 
   scene->shade_ = platform::Image::Blank(1, 1);
   scene->shade_.Fill(kShade);
@@ -285,7 +281,7 @@ void YourPicturesScene::openPicker() {
 std::unique_ptr<Scene> YourPicturesScene::back() {
   StopBGM();
   PlaySelectSound();
-  return NewTitleScene();
+  return flow::Title();
 }
 
 std::unique_ptr<Scene> YourPicturesScene::view(const StoredPicture& picture) {
@@ -327,7 +323,7 @@ std::unique_ptr<Scene> YourPicturesScene::pressTile(int slot) {
   }
   StopBGM();
   const StoredPicture& picture = pictures[*item - 1];
-  return NewPreparePictureScene(store->CoverPath(picture.hash), picture.hash);
+  return flow::PreparePicture(store->CoverPath(picture.hash), picture.hash);
 }
 
 std::unique_ptr<Scene> YourPicturesScene::Update() {
@@ -505,7 +501,7 @@ std::unique_ptr<Scene> PictureViewScene::Update() {
   const MenuCommand keys = ReadMenuCommand(in);
   if (!in.leftJustPressed && !keys.press && !keys.back) return nullptr;
   PlaySelectSound();
-  return NewYourPicturesScene(page);
+  return flow::YourPictures(page);
 }
 
 void PictureViewScene::Draw(platform::Image& screen) { screen.DrawImage(picture); }
