@@ -30,7 +30,7 @@
 #include "platform/photo.h"
 #include "platform/window.h"
 #include "screens/scene_game.h"
-#include "screens/scene_picture.h"
+#include "screens/scene_picture_stage.h"
 
 namespace {
 

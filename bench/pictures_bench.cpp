@@ -31,8 +31,8 @@
 #include "platform/photo.h"
 #include "platform/picture.h"
 #include "screens/scene_game.h"
-#include "screens/scene_picture.h"
-#include "screens/scene_pictures.h"
+#include "screens/scene_picture_stage.h"
+#include "screens/scene_your_pictures.h"
 #include "screens/scene_title.h"
 
 namespace {
@@ -77,7 +77,7 @@ int openOnly(const std::string& which) {
   SetAppDirName("Halvenor");
   auto graphics = bench::OpenBenchScreen();
   if (!graphics) return 1;
-  auto scene = which == "title" ? NewTitleScene() : NewPicturesScene();
+  auto scene = which == "title" ? NewTitleScene() : NewYourPicturesScene();
   graphics->BeginFrame();
   scene->Draw(graphics->Screen());
   graphics->Present();
@@ -201,7 +201,7 @@ int main(int argc, char** argv) {
   for (int i = 0; i < kRuns; ++i) {
     titleMs.push_back(firstFrame(*graphics, NewTitleScene));
     StopBGM();
-    picturesMs.push_back(firstFrame(*graphics, [] { return NewPicturesScene(); }));
+    picturesMs.push_back(firstFrame(*graphics, [] { return NewYourPicturesScene(); }));
     StopBGM();
   }
   for (int i = 0; i < 3; ++i) {

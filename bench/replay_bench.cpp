@@ -14,6 +14,8 @@
 #include <vector>
 
 #include "game/assets.h"
+#include "game/block_map.h"
+#include "game/stage_recording.h"
 #include "game/replay_store.h"
 #include "screens/scene_game.h"
 #include "stage/replay.h"

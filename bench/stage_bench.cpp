@@ -89,20 +89,20 @@ std::unique_ptr<GameScene> buildStage(const std::string& code) {
 // per-tick times in microseconds, and in `breaking` those of the ticks that broke a block.
 std::vector<double> playTicks(GameScene& g, int ticks, int& blocksBroken, std::vector<double>& breaking) {
   std::vector<double> us;
-  const std::int64_t start = g.remainingBlocks;
+  const std::int64_t start = g.stage.remainingBlocks;
   platform::InputState in;
-  for (int t = 0; t < ticks && g.remainingBlocks > 1; ++t) {
-    in.cursorX = static_cast<double>(g.ballX + 22 + 40);  // off-centre: no super ball, blocks bounce
-    in.leftJustPressed = g.gameState == 0;
+  for (int t = 0; t < ticks && g.stage.remainingBlocks > 1; ++t) {
+    in.cursorX = static_cast<double>(g.stage.ballX + 22 + 40);  // off-centre: no super ball, blocks bounce
+    in.leftJustPressed = g.stage.gameState == 0;
     platform::SetCurrentInput(in);
-    const std::int64_t before = g.remainingBlocks;
+    const std::int64_t before = g.stage.remainingBlocks;
     const auto t0 = Clock::now();
     auto next = g.Update();
     us.push_back(msSince(t0) * 1e3);
-    if (g.remainingBlocks != before) breaking.push_back(us.back());
+    if (g.stage.remainingBlocks != before) breaking.push_back(us.back());
     if (next) break;
   }
-  blocksBroken = static_cast<int>(start - g.remainingBlocks);
+  blocksBroken = static_cast<int>(start - g.stage.remainingBlocks);
   return us;
 }
 
@@ -141,7 +141,7 @@ int main() {
     const double tickMax = *std::max_element(ticks.begin(), ticks.end());
 
     // A broken-up screen with the inset running, as mid-play.
-    g->animePlaying = g->animeSprite.has_value();
+    g->stage.animePlaying = g->animeSprite.has_value();
     const double draw = medianMs(60, [&] {
       g->Draw(screen);
       flush(screen);

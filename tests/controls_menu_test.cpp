@@ -4,7 +4,7 @@
 
 #include "menus_fixture.h"
 #include "screens/scene_album.h"
-#include "screens/scene_pictures.h"
+#include "screens/scene_your_pictures.h"
 #include "screens/scene_lose.h"
 #include "screens/scene_show.h"
 #include "screens/scene_title.h"
@@ -103,7 +103,7 @@ TEST_F(MenuFocusTest, TheFocusedTitleButtonShowsItsHoverFrameAndEnterPressesItAs
   Tick(*again, Press(Key::Right));
   ASSERT_EQ(again->focus.Focused(), std::optional<std::size_t>(8));
   // The pad's A on "Your pictures" opens it.
-  EXPECT_TRUE(dynamic_cast<PicturesScene*>(Tick(*again, Press(Key::PadA)).get()));
+  EXPECT_TRUE(dynamic_cast<YourPicturesScene*>(Tick(*again, Press(Key::PadA)).get()));
   again = Build<TitleScene>(NewTitleScene());
   for (Key k : {Key::Down, Key::Down, Key::Down, Key::Right, Key::Right, Key::Right, Key::Down}) Tick(*again, Press(k));
   ASSERT_EQ(again->focus.Focused(), std::optional<std::size_t>(7));

@@ -44,9 +44,9 @@ std::unique_ptr<GameScene> Stage() {
   map[16][0] = kCellBlock;
   auto s = MakeStage(std::move(map));
   s->animeSprite = NewSprite(platform::Image::Blank(800, 400), 2);
-  s->animeSheet = 2;
-  s->animeInterval = 180;
-  s->animeSpeed = 10;
+  s->stage.animeSheet = 2;
+  s->stage.animeInterval = 180;
+  s->stage.animeSpeed = 10;
   return s;
 }
 
@@ -65,8 +65,8 @@ struct Snapshot {
   bool operator==(const Snapshot&) const = default;
 };
 Snapshot Of(const GameScene& s) {
-  return {s.ballX, s.ballY,     s.ballVX,       s.ballVY,     s.panelX,
-          s.lives, s.gameState, s.animeCounter, s.animeFrame, s.animePlaying};
+  return {s.stage.ballX, s.stage.ballY,     s.stage.ballVX,       s.stage.ballVY,     s.stage.panelX,
+          s.stage.lives, s.stage.gameState, s.stage.animeCounter, s.stage.animeFrame, s.stage.animePlaying};
 }
 
 struct PauseTrigger {
@@ -85,7 +85,7 @@ TEST(StagePause, EveryTriggerHoldsBallPaddleInsetAndLivesUntilResumedThenPlayGoe
     // Two stages in the same state; one pauses for 300 ticks, the other does not.
     auto paused = StageInPlay(185);  // the inset's first run is under way
     auto twin = StageInPlay(185);
-    ASSERT_TRUE(paused->animePlaying);
+    ASSERT_TRUE(paused->stage.animePlaying);
     Tick(*paused, trigger.input);
     ASSERT_TRUE(paused->paused);
     const Snapshot held = Of(*paused);
@@ -113,20 +113,20 @@ TEST(StagePause, AClickResumesWithoutLaunchingAndAFallingBallCostsNoLifeWhilePau
   Tick(*waiting, WithPressed(Idle(960, 500), {Key::P}));
   Tick(*waiting, Click(700, 500));
   EXPECT_FALSE(waiting->paused);
-  EXPECT_EQ(waiting->gameState, 0) << "the resuming click does not launch";
-  EXPECT_EQ(waiting->panelX, 960) << "nor move the paddle";
+  EXPECT_EQ(waiting->stage.gameState, 0) << "the resuming click does not launch";
+  EXPECT_EQ(waiting->stage.panelX, 960) << "nor move the paddle";
   Tick(*waiting, Click(700, 500));
-  EXPECT_EQ(waiting->gameState, 1) << "the next click does";
+  EXPECT_EQ(waiting->stage.gameState, 1) << "the next click does";
 
   auto falling = StageInPlay(0);
-  falling->ballY = 1075;
-  falling->ballVY = 9;
+  falling->stage.ballY = 1075;
+  falling->stage.ballVY = 9;
   Tick(*falling, Deactivated());
   for (int i = 0; i < 100; ++i) Tick(*falling, Idle(960, 500));
-  EXPECT_EQ(falling->lives, 4);
+  EXPECT_EQ(falling->stage.lives, 4);
   Tick(*falling, Click(960, 500));
   Tick(*falling, Idle(960, 500));
-  EXPECT_EQ(falling->lives, 3) << "the ball is lost once play goes on";
+  EXPECT_EQ(falling->stage.lives, 3) << "the ball is lost once play goes on";
 }
 
 TEST(StagePause, WindowKeysAndControlWStillWorkWhilePaused) {
@@ -210,20 +210,20 @@ TEST(StagePaddle, ArrowKeysAndThePadMoveItSmoothlyAndAccelerateALittle) {
     SCOPED_TRACE(c.name);
     auto s = Stage();
     Tick(*s, Idle(960 + 120, 500));
-    ASSERT_EQ(s->panelX, 960);
+    ASSERT_EQ(s->stage.panelX, 960);
     Tick(*s, WithPressed(Idle(1080, 500), {c.key}));
     for (int i = 1; i < c.ticks; ++i) Tick(*s, WithHeld(Idle(1080, 500), {c.key}));
-    EXPECT_EQ(s->panelX, c.panelX);
-    EXPECT_EQ(s->ballX, s->panelX + 120 - 22) << "the waiting ball rides on the paddle";
+    EXPECT_EQ(s->stage.panelX, c.panelX);
+    EXPECT_EQ(s->stage.ballX, s->stage.panelX + 120 - 22) << "the waiting ball rides on the paddle";
   }
 
   // After 48 ticks held the speed is 20 and stays there.
   auto s = Stage();
   Tick(*s, WithPressed(Idle(), {Key::Left}));
   for (int i = 1; i < 48; ++i) Tick(*s, WithHeld(Idle(), {Key::Left}));
-  const auto before = s->panelX;
+  const auto before = s->stage.panelX;
   Tick(*s, WithHeld(Idle(), {Key::Left}));
-  EXPECT_EQ(before - s->panelX, 20);
+  EXPECT_EQ(before - s->stage.panelX, 20);
 }
 
 TEST(StagePaddle, TheStickMovesInProportionWithNothingInsideItsDeadZone) {
@@ -231,10 +231,10 @@ TEST(StagePaddle, TheStickMovesInProportionWithNothingInsideItsDeadZone) {
   InputState in = Idle(1080, 500);
   in.stickX = 0.5;
   Tick(*s, in);
-  EXPECT_EQ(s->panelX, 972);
+  EXPECT_EQ(s->stage.panelX, 972);
   in.stickX = -1;
   Tick(*s, in);
-  EXPECT_EQ(s->panelX, 948);
+  EXPECT_EQ(s->stage.panelX, 948);
   EXPECT_EQ(platform::InputAccumulator::StickAxis(5000), 0) << "inside the dead zone";
   EXPECT_EQ(platform::InputAccumulator::StickAxis(-32768), -1);
   EXPECT_GT(platform::InputAccumulator::StickAxis(12000), 0);
@@ -245,11 +245,11 @@ TEST(StagePaddle, TheMouseTakesOverAsSoonAsItMoves) {
   auto s = Stage();
   Tick(*s, WithPressed(Idle(1080, 500), {Key::Right}));
   Tick(*s, Idle(1080, 500));  // keys up, the mouse still: the paddle stays where the keys left it
-  EXPECT_EQ(s->panelX, 968);
+  EXPECT_EQ(s->stage.panelX, 968);
   Tick(*s, MouseMovedTo(500));
-  EXPECT_EQ(s->panelX, 380);
+  EXPECT_EQ(s->stage.panelX, 380);
   Tick(*s, Idle(700, 500));
-  EXPECT_EQ(s->panelX, 580) << "and keeps following the cursor";
+  EXPECT_EQ(s->stage.panelX, 580) << "and keeps following the cursor";
 }
 
 TEST(StageLaunch, SpaceEnterPadAAndTheClickLaunchOtherKeysDoNot) {
@@ -271,7 +271,7 @@ TEST(StageLaunch, SpaceEnterPadAAndTheClickLaunchOtherKeysDoNot) {
     SCOPED_TRACE(c.name);
     auto s = Stage();
     Tick(*s, c.input);
-    EXPECT_EQ(s->gameState, c.launches ? 1 : 0);
+    EXPECT_EQ(s->stage.gameState, c.launches ? 1 : 0);
   }
 }
 

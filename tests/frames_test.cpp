@@ -31,8 +31,9 @@
 #include "screens/scene_show.h"
 #include "screens/scene_win.h"
 #include "screens/scene_game.h"
-#include "screens/scene_picture.h"
-#include "screens/scene_pictures.h"
+#include "screens/scene_picture_stage.h"
+#include "screens/scene_your_pictures.h"
+#include "stage_fixture.h"
 #include "screens/scene_title.h"
 #include "support/test_support.h"
 
@@ -254,8 +255,8 @@ TEST(WindowEqualsAFullRedraw, StageWithTheBallInFlightAndTheInsetRunning) {
   game->scene = NewGameScene("01");
   auto* stage = dynamic_cast<GameScene*>(game->scene.get());
   ASSERT_NE(stage, nullptr);
-  stage->animeInterval = 3;  // the inset runs most of the time
-  stage->isSuperBall = true;
+  stage->stage.animeInterval = 3;  // the inset runs most of the time
+  stage->stage.isSuperBall = true;
   ExpectEveryFrameLikeAFullRedraw(*game, kFrames, WindowSizes(), [&](std::mt19937& random, int frame) {
     std::uniform_int_distribution<int> x(0, 1919);
     platform::InputState in = frame % 30 == 1 ? test::Click(x(random), 900) : test::Idle(x(random), 900);
@@ -267,7 +268,7 @@ TEST(WindowEqualsAFullRedraw, StageWithTheBallInFlightAndTheInsetRunning) {
         game->scene = std::move(next);
         return;
       }
-      if (auto* s = dynamic_cast<GameScene*>(game->scene.get())) s->isSuperBall = true;
+      if (auto* s = dynamic_cast<GameScene*>(game->scene.get())) s->stage.isSuperBall = true;
     }
   });
 }
@@ -291,12 +292,12 @@ TEST(WindowEqualsAFullRedraw, AtOneToOneTheWindowIsTheScreenDrawnAtOnce) {
   game->scene = NewGameScene("01");
   auto* stage = dynamic_cast<GameScene*>(game->scene.get());
   ASSERT_NE(stage, nullptr);
-  stage->gameState = 1;
-  stage->animePlaying = true;
+  stage->stage.gameState = 1;
+  stage->stage.animePlaying = true;
   for (int frame = 0; frame < 6; ++frame) {
-    stage->ballX = 300 + 97 * frame;
-    stage->ballY = 200 + 61 * frame;
-    stage->destroyBlock(frame * 2, frame);
+    stage->stage.ballX = 300 + 97 * frame;
+    stage->stage.ballY = 200 + 61 * frame;
+    test::BreakCell(*stage, frame * 2, frame);
     ShowFrame(*game);
     platform::Image direct = platform::Image::Blank(1920, 1080);
     stage->Draw(direct);
@@ -505,16 +506,16 @@ platform::Image PlainPicture() {
 GameScene& Stage(Scene& s) { return dynamic_cast<GameScene&>(s); }
 void HoldBallStill(Scene& s) {
   GameScene& stage = Stage(s);
-  stage.gameState = 1;
-  stage.ballX = 938;
-  stage.ballY = 840;
-  stage.ballVX = 0;
-  stage.ballVY = 0;
+  stage.stage.gameState = 1;
+  stage.stage.ballX = 938;
+  stage.stage.ballY = 840;
+  stage.stage.ballVX = 0;
+  stage.stage.ballVY = 0;
 }
 std::vector<Animation> StageInset(Scene& s) {
   GameScene& stage = Stage(s);
   if (!stage.animeSprite) return {};
-  return {{SpriteBox(*stage.animeSprite), static_cast<int>(std::max<std::int64_t>(1, stage.animeSpeed))}};
+  return {{SpriteBox(*stage.animeSprite), static_cast<int>(std::max<std::int64_t>(1, stage.stage.animeSpeed))}};
 }
 std::optional<Rect> ReturnButton(Scene& s) { return SpriteBox(dynamic_cast<ResultScene&>(s).returnButtonImage); }
 
@@ -548,9 +549,9 @@ std::vector<ScreenVisit> EveryScreen(std::vector<std::promise<Result<PictureStag
        [] { return NewPictureErrorScene("/photos/notes.png", "it is not a PNG or JPEG picture"); }},
       {"picture stage clear", "PictureWinScene", [] { return NewPictureWinScene(PlainPicture()); }, [](Scene&) {},
        [](Scene&) { return std::vector<Animation>{}; }, ReturnButton},
-      {"your pictures", "PicturesScene", [] { return NewPicturesScene(); }, [](Scene&) {},
+      {"your pictures", "YourPicturesScene", [] { return NewYourPicturesScene(); }, [](Scene&) {},
        [](Scene&) { return std::vector<Animation>{}; },
-       [](Scene& s) { return std::optional<Rect>(SpriteBox(dynamic_cast<PicturesScene&>(s).returnButtonImage)); }},
+       [](Scene& s) { return std::optional<Rect>(SpriteBox(dynamic_cast<YourPicturesScene&>(s).returnButtonImage)); }},
       {"a kept picture shown whole", "PictureViewScene",
        []() -> std::unique_ptr<Scene> {
          auto view = std::make_unique<PictureViewScene>();

@@ -16,6 +16,7 @@
 
 #include "game/appdata.h"
 #include "game/assets.h"
+#include "game/block_map.h"
 #include "app/main.h"
 #include "game/mosaic.h"
 #include "game/picture_import.h"
@@ -26,7 +27,7 @@
 #include "screens/lettering.h"
 #include "screens/scene_game.h"
 #include "screens/scene_lose.h"
-#include "screens/scene_picture.h"
+#include "screens/scene_picture_stage.h"
 #include "screens/scene_title.h"
 #include "screens/scene_win.h"
 #include "support/test_support.h"
@@ -186,11 +187,11 @@ TEST_F(PictureStage, APhotoBecomesANormalStageAtStageOnesSpeedThatSavesNothing) 
   auto* stage = dynamic_cast<GameScene*>(next.get());
   ASSERT_NE(stage, nullptr);
   EXPECT_TRUE(stage->isPictureStage);
-  EXPECT_EQ(stage->gameCode, "01");
-  EXPECT_EQ(stage->ballSpeed, 9);
-  EXPECT_EQ(stage->lives, 4);
+  EXPECT_EQ(stage->stage.gameCode, "01");
+  EXPECT_EQ(stage->stage.ballSpeed, 9);
+  EXPECT_EQ(stage->stage.lives, 4);
   EXPECT_FALSE(stage->animeSprite.has_value()) << "stage 01's inset belongs to its own picture";
-  EXPECT_GE(stage->remainingBlocks, 290);
+  EXPECT_GE(stage->stage.remainingBlocks, 290);
   EXPECT_EQ(stage->bgImage.Width(), 1920);
   EXPECT_EQ(stage->fgImage.Height(), 1080);
   // The photo's left edge is dark red, its right edge bright red: scaled to cover, centred.
@@ -208,9 +209,9 @@ TEST_F(PictureStage, APhotoBecomesANormalStageAtStageOnesSpeedThatSavesNothing) 
 
   // Winning shows the picture with the banner and marks it cleared; the save file is never written.
   ASSERT_FALSE(std::filesystem::exists(SaveFilePath()));
-  stage->gameState = 1;
-  stage->remainingBlocks = 0;
-  stage->ballY = 400;
+  stage->stage.gameState = 1;
+  stage->stage.remainingBlocks = 0;
+  stage->stage.ballY = 400;
   platform::SetCurrentInput(Idle(960, 500));
   auto won = stage->Update();
   auto* win = dynamic_cast<PictureWinScene*>(won.get());
@@ -231,10 +232,10 @@ TEST_F(PictureStage, LosingTheLastBallShowsTheLoseScreen) {
   auto next = WaitForNext(*NewPreparePictureScene(WritePhoto("a.jpg", 640, 480)));
   auto* stage = dynamic_cast<GameScene*>(next.get());
   ASSERT_NE(stage, nullptr);
-  stage->gameState = 1;
-  stage->lives = 1;
-  stage->ballY = 1200;
-  stage->ballVY = 9;
+  stage->stage.gameState = 1;
+  stage->stage.lives = 1;
+  stage->stage.ballY = 1200;
+  stage->stage.ballVY = 9;
   platform::SetCurrentInput(Idle(960, 500));
   EXPECT_NE(dynamic_cast<LoseScene*>(stage->Update().get()), nullptr);
   EXPECT_FALSE(std::filesystem::exists(SaveFilePath()));

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "game/assets.h"
+#include "game/block_map.h"
 #include "screens/scene_game.h"
 #include "stage/replay.h"
 #include "support/autoplayer.h"

@@ -13,6 +13,7 @@
 
 #include "game/appdata.h"
 #include "game/assets.h"
+#include "game/block_map.h"
 #include "game/replay_store.h"
 #include "screens/scene_game.h"
 #include "stage/replay.h"
@@ -60,7 +61,7 @@ TEST(RecordingTest, APlayedStageLeavesAReplayThatChecks) {
   BlockMap map = test::FilledMap(30, 17);
   map[15][9] = kCellBlock;  // right beside the resting ball: the first flight breaks it
   auto s = test::MakeStage(map);
-  s->recorder.emplace("test", 1, 60);
+  s->recording.emplace(ReplayRecorder("test", 1, 60));
   std::unique_ptr<Scene> next;
   platform::SetCurrentInput(test::Idle(600));
   for (int tick = 0; tick < 5; ++tick) s->Update();
@@ -84,9 +85,9 @@ TEST(RecordingTest, APlayedStageLeavesAReplayThatChecks) {
 
   // Leaving a stage during play keeps what was played; a screen never stepped leaves nothing.
   auto left = test::MakeStage(map);
-  left->recorder.emplace("test", 1, 60);
+  left->recording.emplace(ReplayRecorder("test", 1, 60));
   auto untouched = test::MakeStage(map);
-  untouched->recorder.emplace("test", 1, 60);
+  untouched->recording.emplace(ReplayRecorder("test", 1, 60));
   platform::SetCurrentInput(test::Idle(700));
   left->Update();
   left.reset();
@@ -113,7 +114,7 @@ TEST(PlaybackTest, AReplayDrivesTheStageAndEndsOnTheTitle) {
   }
   auto s = test::MakeStage(map);
   s->StartPlayback(rec.Finish(model));
-  EXPECT_FALSE(s->recorder);
+  EXPECT_FALSE(s->recording);
   std::unique_ptr<Scene> next;
   int ticks = 0;
   while (!next && ticks < 400) {
@@ -121,11 +122,11 @@ TEST(PlaybackTest, AReplayDrivesTheStageAndEndsOnTheTitle) {
     next = s->Update();
     ++ticks;
     if (!next) {
-      EXPECT_EQ(s->panelX, 480) << "tick " << ticks;
+      EXPECT_EQ(s->stage.panelX, 480) << "tick " << ticks;
     }
   }
   ASSERT_NE(next, nullptr);
-  EXPECT_EQ(s->StateHash(), model.StateHash());
+  EXPECT_EQ(s->stage.StateHash(), model.StateHash());
   EXPECT_EQ(test::ReadFile(test::SaveFilePath()), "000000");
   EXPECT_TRUE(ReplayFiles().empty());
 

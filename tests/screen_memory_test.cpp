@@ -24,7 +24,7 @@
 #include "screens/scene_album.h"
 #include "screens/scene_game.h"
 #include "screens/scene_lose.h"
-#include "screens/scene_picture.h"
+#include "screens/scene_picture_stage.h"
 #include "screens/scene_show.h"
 #include "screens/scene_title.h"
 #include "screens/scene_win.h"
@@ -82,17 +82,17 @@ void PressAfterFocus(Scene& scene) {
 
 void ClearTheStage(Scene& scene) {
   auto& stage = dynamic_cast<GameScene&>(scene);
-  stage.gameState = 1;
-  stage.remainingBlocks = 0;
+  stage.stage.gameState = 1;
+  stage.stage.remainingBlocks = 0;
   platform::SetCurrentInput(test::Idle(5, 5));
 }
 
 void LoseTheLastBall(Scene& scene) {
   auto& stage = dynamic_cast<GameScene&>(scene);
-  stage.gameState = 1;
-  stage.lives = 1;
-  stage.ballY = 5000;
-  stage.ballVY = 9;
+  stage.stage.gameState = 1;
+  stage.stage.lives = 1;
+  stage.stage.ballY = 5000;
+  stage.stage.ballVY = 9;
   platform::SetCurrentInput(test::Idle(5, 5));
 }
 

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "game/assets.h"
+#include "game/block_map.h"
 #include "screens/scene_error.h"
 #include "screens/scene_game.h"
 #include "stage_fixture.h"
@@ -91,9 +92,9 @@ TEST(BlockMapTest, FullScreenPictureHas30ColumnsAnd17Rows) {
 
 TEST(BlockMapTest, CountCountsOnlyBlocks) {
   auto s = MakeStage({{1, 2, 0}, {1, 1, 2}});
-  EXPECT_EQ(s->remainingBlocks, 3);
+  EXPECT_EQ(s->stage.remainingBlocks, 3);
   auto none = MakeStage(FilledMap(3, 2, kCellImageParts));
-  EXPECT_EQ(none->remainingBlocks, 0);
+  EXPECT_EQ(none->stage.remainingBlocks, 0);
 }
 
 struct QueryCase {
@@ -115,9 +116,9 @@ TEST(BlockQueryTest, IndexTruncatesTowardZeroAndQueriesStayInsideTheMap) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(::testing::Message() << "(" << c.x << ", " << c.y << ")");
-    EXPECT_EQ(s->GetBlockIndex(c.x, c.y), std::make_pair(c.column, c.row));
-    EXPECT_EQ(s->IsBlockAt(c.x, c.y), c.block);
-    EXPECT_EQ(s->IsBlockImagePartsAt(c.x, c.y), c.parts);
+    EXPECT_EQ(s->stage.GetBlockIndex(c.x, c.y), std::make_pair(c.column, c.row));
+    EXPECT_EQ(s->stage.IsBlockAt(c.x, c.y), c.block);
+    EXPECT_EQ(s->stage.IsBlockImagePartsAt(c.x, c.y), c.parts);
   }
 }
 
@@ -149,22 +150,22 @@ void ExpectCleared(const platform::Image& fg, const std::vector<platform::Rect>&
 
 TEST(BreakCellTest, DestroyBlockEmptiesCountsAndErasesOnlyItsCell) {
   auto s = SmallOpaqueStage();
-  ASSERT_EQ(s->remainingBlocks, 6);
-  s->destroyBlock(1, 0);
+  ASSERT_EQ(s->stage.remainingBlocks, 6);
+  test::BreakCell(*s, 1, 0);
   EXPECT_EQ(Cell(*s, 1, 0), kCellEmpty);
-  EXPECT_EQ(s->remainingBlocks, 5);
+  EXPECT_EQ(s->stage.remainingBlocks, 5);
   // The last row is 56 pixels tall: erasing there stays inside the picture.
-  s->destroyBlock(2, 1);
-  EXPECT_EQ(s->remainingBlocks, 4);
+  test::BreakCell(*s, 2, 1);
+  EXPECT_EQ(s->stage.remainingBlocks, 4);
   ExpectCleared(s->fgImage, {{64, 0, 128, 64}, {128, 64, 192, 120}});
 }
 
 TEST(BreakCellTest, DestroyBlockIgnoresEmptyCellsAndCellsOutsideTheMap) {
   auto s = SmallOpaqueStage();
-  s->destroyBlock(0, 0);
-  s->destroyBlock(0, 0);  // already empty: no second count
-  for (auto [c, r] : std::vector<std::pair<int, int>>{{-1, 0}, {0, -1}, {3, 0}, {0, 2}}) s->destroyBlock(c, r);
-  EXPECT_EQ(s->remainingBlocks, 5);
+  test::BreakCell(*s, 0, 0);
+  test::BreakCell(*s, 0, 0);  // already empty: no second count
+  for (auto [c, r] : std::vector<std::pair<int, int>>{{-1, 0}, {0, -1}, {3, 0}, {0, 2}}) test::BreakCell(*s, c, r);
+  EXPECT_EQ(s->stage.remainingBlocks, 5);
   ExpectCleared(s->fgImage, {{0, 0, 64, 64}});
 }
 
@@ -174,11 +175,11 @@ TEST(BreakCellTest, ImagePartsClearSilentlyWithoutCounting) {
   FillOpaque(p, 64, 0, 64, 500);  // cell (1, 0): block
   auto s = MakeStage(BuildBlockMap(p));
   s->fgImage = platform::Image::FromPicture(p);
-  ASSERT_EQ(s->blockMap, BlockMap({{2, 1}}));
-  s->destroyBlockImageParts(0, 0);
-  s->destroyBlockImageParts(5, 5);  // outside: nothing
-  EXPECT_EQ(s->blockMap, BlockMap({{0, 1}}));
-  EXPECT_EQ(s->remainingBlocks, 1);
+  ASSERT_EQ(s->stage.blockMap, BlockMap({{2, 1}}));
+  test::ClearImageParts(*s, 0, 0);
+  test::ClearImageParts(*s, 5, 5);  // outside: nothing
+  EXPECT_EQ(s->stage.blockMap, BlockMap({{0, 1}}));
+  EXPECT_EQ(s->stage.remainingBlocks, 1);
   const auto px = s->fgImage.ReadPixels();
   EXPECT_EQ(test::PixelAt(px, 128, 5, 5), (test::Rgba{0, 0, 0, 0}));
   EXPECT_EQ(test::PixelAt(px, 128, 64, 0), (test::Rgba{255, 255, 255, 255}));
@@ -187,7 +188,7 @@ TEST(BreakCellTest, ImagePartsClearSilentlyWithoutCounting) {
 TEST(BreakCellTest, ErasingSharesPixelsWithEveryCopyOfTheForeground) {
   auto s = SmallOpaqueStage();
   const platform::Image drawnEarlier = s->fgImage;  // a copy taken before the break shares the pixels
-  s->destroyBlock(0, 1);
+  test::BreakCell(*s, 0, 1);
   ExpectCleared(drawnEarlier, {{0, 64, 64, 120}});
 }
 
@@ -211,21 +212,21 @@ TEST_F(NewGameSceneTest, BuildsEveryStageInItsStartingState) {
     ASSERT_NE(g, nullptr) << (dynamic_cast<ErrorScene*>(scene.get()) ? dynamic_cast<ErrorScene*>(scene.get())->message
                                                                      : "");
     const std::int64_t speed = code == "06" ? 11 : 9;
-    EXPECT_EQ(g->ballSpeed, speed);
-    EXPECT_EQ(g->ballVX, speed);
-    EXPECT_EQ(g->ballVY, speed);
-    EXPECT_EQ(g->ballSpeedAdditional, 3);
-    EXPECT_EQ(g->lives, 4);
-    EXPECT_EQ(g->gameState, 0);
-    EXPECT_EQ(g->panelX, 960);
-    EXPECT_EQ(g->gameCode, code);
-    EXPECT_EQ(g->blockCols, 30);
-    EXPECT_EQ(g->blockRows, 17);
-    ASSERT_EQ(g->blockMap.size(), 17u);
-    for (const auto& row : g->blockMap) ASSERT_EQ(row.size(), 30u);
+    EXPECT_EQ(g->stage.ballSpeed, speed);
+    EXPECT_EQ(g->stage.ballVX, speed);
+    EXPECT_EQ(g->stage.ballVY, speed);
+    EXPECT_EQ(g->stage.ballSpeedAdditional, 3);
+    EXPECT_EQ(g->stage.lives, 4);
+    EXPECT_EQ(g->stage.gameState, 0);
+    EXPECT_EQ(g->stage.panelX, 960);
+    EXPECT_EQ(g->stage.gameCode, code);
+    EXPECT_EQ(g->stage.blockCols, 30);
+    EXPECT_EQ(g->stage.blockRows, 17);
+    ASSERT_EQ(g->stage.blockMap.size(), 17u);
+    for (const auto& row : g->stage.blockMap) ASSERT_EQ(row.size(), 30u);
     std::int64_t blocks = 0;
-    for (const auto& row : g->blockMap) blocks += std::count(row.begin(), row.end(), kCellBlock);
-    EXPECT_EQ(g->remainingBlocks, blocks);
+    for (const auto& row : g->stage.blockMap) blocks += std::count(row.begin(), row.end(), kCellBlock);
+    EXPECT_EQ(g->stage.remainingBlocks, blocks);
     EXPECT_GT(blocks, 0);
     EXPECT_EQ(g->ballImage.Width(), 44);
     EXPECT_EQ(g->superBallImage.Height(), 44);
@@ -234,9 +235,9 @@ TEST_F(NewGameSceneTest, BuildsEveryStageInItsStartingState) {
     EXPECT_EQ(g->fgImage.Width(), 1920);
     EXPECT_EQ(g->fgImage.Height(), 1080);
     EXPECT_EQ(g->animeSprite.has_value(), code == "01");
-    EXPECT_EQ(g->animeSheet, code == "01" ? 2 : 0);
-    EXPECT_EQ(g->animeInterval, code == "01" ? 180 : 0);
-    EXPECT_EQ(g->animeSpeed, code == "01" ? 10 : 0);
+    EXPECT_EQ(g->stage.animeSheet, code == "01" ? 2 : 0);
+    EXPECT_EQ(g->stage.animeInterval, code == "01" ? 180 : 0);
+    EXPECT_EQ(g->stage.animeSpeed, code == "01" ? 10 : 0);
     if (g->animeSprite) {
       EXPECT_EQ(g->animeSprite->x, 989);
       EXPECT_EQ(g->animeSprite->y, 86);
@@ -251,7 +252,7 @@ TEST_F(NewGameSceneTest, BlockMapMatchesTheForegroundsAlpha) {
   auto scene = NewGameScene("03");
   auto* g = dynamic_cast<GameScene*>(scene.get());
   ASSERT_NE(g, nullptr);
-  EXPECT_EQ(g->blockMap, BuildBlockMap(picture.value()));
+  EXPECT_EQ(g->stage.blockMap, BuildBlockMap(picture.value()));
 }
 
 TEST_F(NewGameSceneTest, UnknownStageCodeUsesTheDefaultSettingsUntilItsPicturesAreMissing) {

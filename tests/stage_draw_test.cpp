@@ -32,8 +32,8 @@ std::unique_ptr<GameScene> ColouredStage() {
   auto s = MakeStage(FilledMap(30, 17, kCellBlock));
   s->bgImage.Fill(kBack);
   s->fgImage.Fill(kFront);
-  s->gameState = 1;
-  s->lives = 1;
+  s->stage.gameState = 1;
+  s->stage.lives = 1;
   return s;
 }
 
@@ -47,11 +47,11 @@ bool Inside(const platform::Rect& r, int x, int y) { return x >= r.left && x < r
 
 TEST(StageDrawTest, BrokenCellsShowTheBackgroundExactlyThere) {
   auto s = ColouredStage();
-  s->destroyBlock(3, 3);  // before the first frame
+  test::BreakCell(*s, 3, 3);  // before the first frame
   DrawToPixels(*s);
-  s->destroyBlock(3, 3);    // already broken: nothing changes
-  s->destroyBlock(5, 3);    // after frames have been drawn
-  s->destroyBlock(29, 16);  // last row: 56 pixels tall
+  test::BreakCell(*s, 3, 3);    // already broken: nothing changes
+  test::BreakCell(*s, 5, 3);    // after frames have been drawn
+  test::BreakCell(*s, 29, 16);  // last row: 56 pixels tall
   const std::vector<platform::Rect> holes = {{192, 192, 256, 256}, {320, 192, 384, 256}, {1856, 1024, 1920, 1080}};
   const auto px = DrawToPixels(*s);
   int wrong = 0;
@@ -77,7 +77,7 @@ TEST(StageDrawTest, SpareBallIconsStandFromTheTopRightCorner) {
     SCOPED_TRACE(c.lives);
     auto s = ColouredStage();
     s->lifeImage.Fill(kLife);
-    s->lives = c.lives;
+    s->stage.lives = c.lives;
     const auto px = DrawToPixels(*s);
     std::int64_t green = 0;
     for (int y = 0; y < 80; ++y) {
@@ -99,7 +99,7 @@ TEST(StageDrawTest, StartPromptIsCentredOnlyWhileWaiting) {
     SCOPED_TRACE(state);
     auto s = ColouredStage();
     s->startButtonImage.Fill(kStart);
-    s->gameState = state;
+    s->stage.gameState = state;
     const auto px = DrawToPixels(*s);
     const Rgba inside = AsRgba(state == 0 ? kStart : kFront);
     EXPECT_EQ(test::PixelAt(px, 1920, 540, 427), inside);
@@ -125,11 +125,11 @@ TEST(StageDrawTest, PaddleAndBallShowTheirCurrentLook) {
     s->panelHitImage.Fill(kPanelHit);
     s->ballImage.Fill(kBall);
     s->superBallImage.Fill(kSuper);
-    s->panelX = -120;  // half off the screen
-    s->panelHit = c.panelHit;
-    s->isSuperBall = c.super;
-    s->ballX = 1876;
-    s->ballY = 300;
+    s->stage.panelX = -120;  // half off the screen
+    s->stage.panelHit = c.panelHit;
+    s->stage.isSuperBall = c.super;
+    s->stage.ballX = 1876;
+    s->stage.ballY = 300;
     const auto px = DrawToPixels(*s);
     const Rgba panel = AsRgba(c.panelHit > 0 ? kPanelHit : kPanel);
     EXPECT_EQ(test::PixelAt(px, 1920, 0, 1038), panel);
@@ -154,11 +154,11 @@ TEST(StageDrawTest, InsetShowsThroughBrokenCellsOnlyWhileItRuns) {
   s->animeSprite = NewSprite(sheet, 2);
   s->animeSprite->x = 989;
   s->animeSprite->y = 86;
-  s->animeSheet = 2;
-  s->animeInterval = 180;
-  s->animeSpeed = 10;
-  s->destroyBlock(16, 2);  // (1024, 128)-(1088, 192): inside the inset's (989, 86)-(1389, 486)
-  s->destroyBlock(14, 2);  // (896, 128)-(960, 192): left of the inset
+  s->stage.animeSheet = 2;
+  s->stage.animeInterval = 180;
+  s->stage.animeSpeed = 10;
+  test::BreakCell(*s, 16, 2);  // (1024, 128)-(1088, 192): inside the inset's (989, 86)-(1389, 486)
+  test::BreakCell(*s, 14, 2);  // (896, 128)-(960, 192): left of the inset
   struct Seen {
     int tick;
     Rgba inHole;
@@ -204,20 +204,20 @@ TEST(StageDrawTest, FrameEqualsTheLayersDrawnOneByOne) {
     auto s = MakeStage(FilledMap(30, 17, kCellBlock));
     s->bgImage = Patterned(1920, 1080, 3, opaqueBack);
     s->fgImage = Patterned(1920, 1080, 5, false);
-    s->gameState = 1;
-    s->lives = 1;
+    s->stage.gameState = 1;
+    s->stage.lives = 1;
     s->animeSprite = NewSprite(Patterned(800, 400, 11, false), 2);
     s->animeSprite->x = 989;
     s->animeSprite->y = 86;
     s->animeSprite->SetFrame(1);
-    s->destroyBlock(0, 0);
+    test::BreakCell(*s, 0, 0);
     DrawToPixels(*s);
     // Cells broken between frames, in the open and under the inset.
-    s->destroyBlock(29, 16);
-    s->destroyBlock(16, 2);
-    s->destroyBlock(21, 7);
+    test::BreakCell(*s, 29, 16);
+    test::BreakCell(*s, 16, 2);
+    test::BreakCell(*s, 21, 7);
     for (const bool insetRunning : {false, true}) {
-      s->animePlaying = insetRunning;
+      s->stage.animePlaying = insetRunning;
       platform::Image reference = platform::Image::Blank(1920, 1080);
       reference.DrawImage(s->bgImage);
       if (insetRunning) s->animeSprite->Draw(reference);
@@ -236,9 +236,9 @@ TEST(StageDrawTest, RealStageBrokenCellRevealsItsBackground) {
   auto scene = NewGameScene("02");
   auto* g = dynamic_cast<GameScene*>(scene.get());
   ASSERT_NE(g, nullptr);
-  g->gameState = 1;  // no start prompt
-  g->ballX = 0;
-  g->ballY = 1000;
+  g->stage.gameState = 1;  // no start prompt
+  g->stage.ballX = 0;
+  g->stage.ballY = 1000;
   // The first block cell away from the icons, the paddle and the ball.
   int col = -1, row = -1;
   for (int r = 2; r < 14 && col < 0; ++r) {
@@ -248,7 +248,7 @@ TEST(StageDrawTest, RealStageBrokenCellRevealsItsBackground) {
   }
   ASSERT_GE(col, 0);
   const auto before = DrawToPixels(*g);
-  g->destroyBlock(col, row);
+  test::BreakCell(*g, col, row);
   const auto after = DrawToPixels(*g);
   const auto back = g->bgImage.ReadPixels();
   const platform::Rect cell{col * 64, row * 64, col * 64 + 64, row * 64 + 64};
@@ -273,8 +273,8 @@ TEST(StageDrawTest, RealStageIconsAndPromptPositions) {
   // Draw the pieces alone on a blank screen: what lands where is theirs.
   g->bgImage = platform::Image();
   g->fgImage = platform::Image();
-  g->panelX = -1000;
-  g->ballX = -1000;
+  g->stage.panelX = -1000;
+  g->stage.ballX = -1000;
   const auto px = DrawToPixels(*g);
   const auto life = g->lifeImage.ReadPixels();
   const auto start = g->startButtonImage.ReadPixels();

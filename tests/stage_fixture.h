@@ -47,23 +47,40 @@ inline std::unique_ptr<GameScene> MakeStage(BlockMap map, std::int64_t ballSpeed
   s->panelHitImage = platform::Image::Blank(240, 32);
   s->startButtonImage = platform::Image::Blank(840, 226);
   s->lifeImage = platform::Image::Blank(60, 60);
-  s->blockRows = static_cast<std::int64_t>(map.size());
-  s->blockCols = map.empty() ? 0 : static_cast<std::int64_t>(map[0].size());
-  s->blockMap = std::move(map);
-  s->countBlockMap();
-  s->ballVX = ballSpeed;
-  s->ballVY = ballSpeed;
-  s->panelX = 960;
-  s->lives = 4;
-  s->gameCode = std::move(code);
-  s->ballSpeed = ballSpeed;
-  s->ballSpeedAdditional = 3;
+  s->stage.blockRows = static_cast<std::int64_t>(map.size());
+  s->stage.blockCols = map.empty() ? 0 : static_cast<std::int64_t>(map[0].size());
+  s->stage.blockMap = std::move(map);
+  s->stage.countBlockMap();
+  s->stage.ballVX = ballSpeed;
+  s->stage.ballVY = ballSpeed;
+  s->stage.panelX = 960;
+  s->stage.lives = 4;
+  s->stage.gameCode = std::move(code);
+  s->stage.ballSpeed = ballSpeed;
+  s->stage.ballSpeedAdditional = 3;
   return s;
+}
+
+// Runs one of the stage's steps alone as a tick runs it, then shows what it did (cells cleared, sounds)
+// as the screen shows a tick.
+template <class Rule>
+void RunStep(GameScene& s, Rule rule) {
+  s.stage.events = StepResult{};
+  rule(s.stage);
+  s.ApplyEvents(s.stage.events);
+}
+// Breaks cell (column, row) as a flight through it would.
+inline void BreakCell(GameScene& s, std::int64_t column, std::int64_t row) {
+  RunStep(s, [&](Stage& stage) { stage.destroyBlock(column, row); });
+}
+// Clears the image-parts cell (column, row) as a flight ending in it would.
+inline void ClearImageParts(GameScene& s, std::int64_t column, std::int64_t row) {
+  RunStep(s, [&](Stage& stage) { stage.destroyBlockImageParts(column, row); });
 }
 
 // The cell value at (column, row).
 inline std::int64_t Cell(const GameScene& s, int column, int row) {
-  return s.blockMap[static_cast<std::size_t>(row)][static_cast<std::size_t>(column)];
+  return s.stage.blockMap[static_cast<std::size_t>(row)][static_cast<std::size_t>(column)];
 }
 
 }  // namespace tessarine::test

@@ -82,36 +82,36 @@ TEST(PaddleTest, FollowsTheTruncatedCursorWithinItsClamp) {
   for (auto [cursor, panelX] : cases) {
     SCOPED_TRACE(cursor);
     EXPECT_EQ(Tick(*s, Idle(cursor, 500)), nullptr);
-    EXPECT_EQ(s->panelX, panelX);
+    EXPECT_EQ(s->stage.panelX, panelX);
     // Waiting: the ball sits centred on the paddle, its bottom at 1028.
-    EXPECT_EQ(s->ballX, panelX + 98);
-    EXPECT_EQ(s->ballY, 984);
-    EXPECT_EQ(s->gameState, 0);
+    EXPECT_EQ(s->stage.ballX, panelX + 98);
+    EXPECT_EQ(s->stage.ballY, 984);
+    EXPECT_EQ(s->stage.gameState, 0);
   }
 }
 
 TEST(LaunchTest, TheClickTickDoesNotMoveTheBall) {
   auto s = MakeStage(QuietMap());
   EXPECT_EQ(Tick(*s, Click(700, 100)), nullptr);
-  EXPECT_EQ(s->gameState, 1);
-  EXPECT_EQ(s->ballX, 678);
-  EXPECT_EQ(s->ballY, 984);
-  EXPECT_EQ(s->ballVX, 9);
-  EXPECT_EQ(s->ballVY, -9);
+  EXPECT_EQ(s->stage.gameState, 1);
+  EXPECT_EQ(s->stage.ballX, 678);
+  EXPECT_EQ(s->stage.ballY, 984);
+  EXPECT_EQ(s->stage.ballVX, 9);
+  EXPECT_EQ(s->stage.ballVY, -9);
   // The next tick moves it from where it rested, whatever the paddle does now.
   EXPECT_EQ(Tick(*s, Idle(200)), nullptr);
-  EXPECT_EQ(s->ballX, 687);
-  EXPECT_EQ(s->ballY, 975);
-  EXPECT_EQ(s->panelX, 80);
+  EXPECT_EQ(s->stage.ballX, 687);
+  EXPECT_EQ(s->stage.ballY, 975);
+  EXPECT_EQ(s->stage.panelX, 80);
 }
 
 TEST(LaunchTest, LeavesUpAndRightWhateverTheOldVelocity) {
   auto s = MakeStage(QuietMap(), 11);
-  s->ballVX = -14;
-  s->ballVY = 8;
+  s->stage.ballVX = -14;
+  s->stage.ballVY = 8;
   Tick(*s, Click(960, 0));
-  EXPECT_EQ(s->ballVX, 11);
-  EXPECT_EQ(s->ballVY, -11);
+  EXPECT_EQ(s->stage.ballVX, 11);
+  EXPECT_EQ(s->stage.ballVY, -11);
 }
 
 TEST(LaunchTest, OnlyAPressInThisTickLaunches) {
@@ -119,9 +119,9 @@ TEST(LaunchTest, OnlyAPressInThisTickLaunches) {
   // The press that opened the stage was input of an earlier tick; the button is still down now.
   platform::SetCurrentInput(Click(960, 540));
   for (int i = 0; i < 30; ++i) Tick(*s, Idle(960, 540));
-  EXPECT_EQ(s->gameState, 0);
+  EXPECT_EQ(s->stage.gameState, 0);
   Tick(*s, Click(960, 540));
-  EXPECT_EQ(s->gameState, 1);
+  EXPECT_EQ(s->stage.gameState, 1);
 }
 
 // ---- Paddle contact ----
@@ -143,32 +143,32 @@ TEST(PaddleContactTest, ZonesSetSpeedAngleAndTheSuperBall) {
   for (const auto& c : cases) {
     SCOPED_TRACE(::testing::Message() << "rel " << c.rel << " vx " << c.vx);
     auto s = MakeStage(QuietMap());
-    s->gameState = 1;
-    s->panelX = 500;
-    s->isSuperBall = !c.super;  // every contact sets the flag one way or the other
-    s->ballX = s->panelX + c.rel - 22;
-    s->ballY = 1000;
-    s->ballVX = c.vx;
-    s->ballVY = 9;
-    s->updatePaddleCollision(44, 44, 1038);
-    EXPECT_EQ(s->isSuperBall, c.super);
-    EXPECT_EQ(s->ballVX, c.wantVX);
-    EXPECT_EQ(s->ballVY, c.wantVY);
-    EXPECT_EQ(s->ballY, 994);
-    EXPECT_EQ(s->panelHit, 10);
+    s->stage.gameState = 1;
+    s->stage.panelX = 500;
+    s->stage.isSuperBall = !c.super;  // every contact sets the flag one way or the other
+    s->stage.ballX = s->stage.panelX + c.rel - 22;
+    s->stage.ballY = 1000;
+    s->stage.ballVX = c.vx;
+    s->stage.ballVY = 9;
+    s->stage.updatePaddleCollision(44, 44, 1038);
+    EXPECT_EQ(s->stage.isSuperBall, c.super);
+    EXPECT_EQ(s->stage.ballVX, c.wantVX);
+    EXPECT_EQ(s->stage.ballVY, c.wantVY);
+    EXPECT_EQ(s->stage.ballY, 994);
+    EXPECT_EQ(s->stage.panelHit, 10);
   }
 }
 
 TEST(PaddleContactTest, StageSixEdgeBounce) {
   auto s = MakeStage(QuietMap(), 11);
-  s->panelX = 500;
-  s->ballX = 500 + 10 - 22;
-  s->ballY = 994;
-  s->ballVX = -11;
-  s->ballVY = 11;
-  s->updatePaddleCollision(44, 44, 1038);
-  EXPECT_EQ(s->ballVX, -14);
-  EXPECT_EQ(s->ballVY, -8);
+  s->stage.panelX = 500;
+  s->stage.ballX = 500 + 10 - 22;
+  s->stage.ballY = 994;
+  s->stage.ballVX = -11;
+  s->stage.ballVY = 11;
+  s->stage.updatePaddleCollision(44, 44, 1038);
+  EXPECT_EQ(s->stage.ballVX, -14);
+  EXPECT_EQ(s->stage.ballVY, -8);
 }
 
 struct BandCase {
@@ -194,33 +194,33 @@ TEST(PaddleContactTest, ContactBand) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     auto s = MakeStage(QuietMap());
-    s->panelX = 500;
-    s->ballX = c.ballX;
-    s->ballY = c.ballY;
-    s->ballVX = 9;
-    s->ballVY = c.vy;
-    s->updatePaddleCollision(44, 44, 1038);
-    EXPECT_EQ(s->panelHit, c.contact ? 10 : 0);
-    EXPECT_EQ(s->ballY, c.contact ? 994 : c.ballY);
-    EXPECT_EQ(s->ballVY < 0, c.contact || c.vy < 0);
+    s->stage.panelX = 500;
+    s->stage.ballX = c.ballX;
+    s->stage.ballY = c.ballY;
+    s->stage.ballVX = 9;
+    s->stage.ballVY = c.vy;
+    s->stage.updatePaddleCollision(44, 44, 1038);
+    EXPECT_EQ(s->stage.panelHit, c.contact ? 10 : 0);
+    EXPECT_EQ(s->stage.ballY, c.contact ? 994 : c.ballY);
+    EXPECT_EQ(s->stage.ballVY < 0, c.contact || c.vy < 0);
   }
 }
 
 TEST(PaddleContactTest, HitPaddleShowsForTheContactTickAndNineMore) {
   auto s = MakeStage(QuietMap());
-  s->gameState = 1;
-  s->ballX = 938;
-  s->ballY = 985;  // moves to 994: bottom edge at the paddle's top this tick
-  s->ballVX = 9;
-  s->ballVY = 9;
+  s->stage.gameState = 1;
+  s->stage.ballX = 938;
+  s->stage.ballY = 985;  // moves to 994: bottom edge at the paddle's top this tick
+  s->stage.ballVX = 9;
+  s->stage.ballVY = 9;
   const platform::InputState cursor = Idle(960);
   Tick(*s, cursor);
-  EXPECT_EQ(s->panelHit, 10);
-  EXPECT_TRUE(s->isSuperBall);  // rel 22 + 947 - 840 = 129
+  EXPECT_EQ(s->stage.panelHit, 10);
+  EXPECT_TRUE(s->stage.isSuperBall);  // rel 22 + 947 - 840 = 129
   std::vector<std::int64_t> seen;
   for (int i = 0; i < 11; ++i) {
     Tick(*s, cursor);
-    seen.push_back(s->panelHit);
+    seen.push_back(s->stage.panelHit);
   }
   EXPECT_EQ(seen, (std::vector<std::int64_t>{9, 8, 7, 6, 5, 4, 3, 2, 1, 0, 0}));
 }
@@ -229,16 +229,16 @@ TEST(PaddleContactTest, HitPaddleCountdownPausesWhileWaiting) {
   // The countdown runs at the start of each playing tick only: waiting ticks, the launch tick included,
   // leave it where it stands, and the first playing tick takes one off.
   auto s = MakeStage(QuietMap());
-  s->panelHit = 7;
+  s->stage.panelHit = 7;
   for (int i = 0; i < 5; ++i) {
     Tick(*s, Idle(960));
-    EXPECT_EQ(s->panelHit, 7) << "waiting tick " << i + 1;
+    EXPECT_EQ(s->stage.panelHit, 7) << "waiting tick " << i + 1;
   }
   Tick(*s, Click(960, 540));
-  EXPECT_EQ(s->gameState, 1);
-  EXPECT_EQ(s->panelHit, 7) << "the launch tick";
+  EXPECT_EQ(s->stage.gameState, 1);
+  EXPECT_EQ(s->stage.panelHit, 7) << "the launch tick";
   Tick(*s, Idle(960));
-  EXPECT_EQ(s->panelHit, 6) << "the first playing tick";
+  EXPECT_EQ(s->stage.panelHit, 6) << "the first playing tick";
 }
 
 // ---- Walls and the bottom edge ----
@@ -257,54 +257,54 @@ TEST(WallTest, StrictWallsMirrorThePosition) {
   for (const auto& c : cases) {
     SCOPED_TRACE(::testing::Message() << "(" << c.x << ", " << c.y << ")");
     auto s = MakeStage(QuietMap());
-    s->ballX = c.x;
-    s->ballY = c.y;
-    s->ballVX = c.vx;
-    s->ballVY = c.vy;
-    s->updateWallCollision(44, 44);
-    EXPECT_EQ(std::make_pair(s->ballX, s->ballY), std::make_pair(c.wantX, c.wantY));
-    EXPECT_EQ(std::make_pair(s->ballVX, s->ballVY), std::make_pair(c.wantVX, c.wantVY));
+    s->stage.ballX = c.x;
+    s->stage.ballY = c.y;
+    s->stage.ballVX = c.vx;
+    s->stage.ballVY = c.vy;
+    s->stage.updateWallCollision(44, 44);
+    EXPECT_EQ(std::make_pair(s->stage.ballX, s->stage.ballY), std::make_pair(c.wantX, c.wantY));
+    EXPECT_EQ(std::make_pair(s->stage.ballVX, s->stage.ballVY), std::make_pair(c.wantVX, c.wantVY));
   }
 }
 
 TEST(LostBallTest, TopEdgeAt1080IsStillInPlayAnd1081IsLost) {
   auto s = MakeStage(QuietMap());
-  s->gameState = 1;
-  s->isSuperBall = true;
-  s->ballY = 1080;
-  EXPECT_EQ(s->updateLoseOrWinTransition(), nullptr);
-  EXPECT_EQ(s->lives, 4);
-  EXPECT_EQ(s->gameState, 1);
-  s->ballY = 1081;
-  EXPECT_EQ(s->updateLoseOrWinTransition(), nullptr);
-  EXPECT_EQ(s->lives, 3);
-  EXPECT_EQ(s->gameState, 0);
-  EXPECT_FALSE(s->isSuperBall);
+  s->stage.gameState = 1;
+  s->stage.isSuperBall = true;
+  s->stage.ballY = 1080;
+  EXPECT_EQ(s->SceneAfter(s->stage.updateLoseOrWinTransition()), nullptr);
+  EXPECT_EQ(s->stage.lives, 4);
+  EXPECT_EQ(s->stage.gameState, 1);
+  s->stage.ballY = 1081;
+  EXPECT_EQ(s->SceneAfter(s->stage.updateLoseOrWinTransition()), nullptr);
+  EXPECT_EQ(s->stage.lives, 3);
+  EXPECT_EQ(s->stage.gameState, 0);
+  EXPECT_FALSE(s->stage.isSuperBall);
   // Back on the paddle at the next tick.
   Tick(*s, Idle(300));
-  EXPECT_EQ(std::make_pair(s->ballX, s->ballY), std::make_pair(std::int64_t{278}, std::int64_t{984}));
+  EXPECT_EQ(std::make_pair(s->stage.ballX, s->stage.ballY), std::make_pair(std::int64_t{278}, std::int64_t{984}));
 }
 
 TEST_F(StageEndTest, LostBallIsCountedBeforeTheWinTest) {
   // No blocks left and the ball lost in the same tick: the lost ball is counted first; with lives to
   // spare the win test then still runs and wins, with the last ball the stage is lost.
   auto s = MakeStage(FilledMap(30, 17));
-  s->gameState = 1;
-  s->lives = 2;
-  s->isSuperBall = true;
-  s->ballY = 1081;
-  EXPECT_TRUE(IsWinHandOver(s->updateLoseOrWinTransition()));
-  EXPECT_EQ(s->lives, 1);
-  EXPECT_EQ(s->gameState, 0);
-  EXPECT_FALSE(s->isSuperBall);
+  s->stage.gameState = 1;
+  s->stage.lives = 2;
+  s->stage.isSuperBall = true;
+  s->stage.ballY = 1081;
+  EXPECT_TRUE(IsWinHandOver(s->SceneAfter(s->stage.updateLoseOrWinTransition())));
+  EXPECT_EQ(s->stage.lives, 1);
+  EXPECT_EQ(s->stage.gameState, 0);
+  EXPECT_FALSE(s->stage.isSuperBall);
 }
 
 TEST_F(StageEndTest, LastBallLostInTheSameTickAsTheLastBlockLoses) {
   auto s = MakeStage(FilledMap(30, 17));  // no blocks left
-  s->gameState = 1;
-  s->lives = 1;
-  s->ballY = 1081;
-  EXPECT_TRUE(IsLoseHandOver(s->updateLoseOrWinTransition()));
+  s->stage.gameState = 1;
+  s->stage.lives = 1;
+  s->stage.ballY = 1081;
+  EXPECT_TRUE(IsLoseHandOver(s->SceneAfter(s->stage.updateLoseOrWinTransition())));
 }
 
 // ---- Through the block map ----
@@ -313,28 +313,28 @@ TEST(BlockCollisionTest, HorizontalPutBackAndTheVerticalTestUsesTheRestoredX) {
   // Cell (1, 0) is hit by the horizontal move; the vertical move then looks from the restored x, so it
   // finds (0, 1), not (1, 1).
   auto s = MakeStage({{0, 1, 0}, {1, 1, 0}});
-  s->ballX = 40;  // centre (62, 62)
-  s->ballY = 40;
-  s->ballVX = 9;
-  s->ballVY = 9;
-  s->updateBallMovementAndBlockCollision(44, 44);
-  EXPECT_EQ(s->blockMap, BlockMap({{0, 0, 0}, {0, 1, 0}}));
-  EXPECT_EQ(s->remainingBlocks, 1);
-  EXPECT_EQ(std::make_pair(s->ballX, s->ballY), std::make_pair(std::int64_t{40}, std::int64_t{40}));
-  EXPECT_EQ(std::make_pair(s->ballVX, s->ballVY), std::make_pair(std::int64_t{-9}, std::int64_t{-9}));
+  s->stage.ballX = 40;  // centre (62, 62)
+  s->stage.ballY = 40;
+  s->stage.ballVX = 9;
+  s->stage.ballVY = 9;
+  s->stage.updateBallMovementAndBlockCollision(44, 44);
+  EXPECT_EQ(s->stage.blockMap, BlockMap({{0, 0, 0}, {0, 1, 0}}));
+  EXPECT_EQ(s->stage.remainingBlocks, 1);
+  EXPECT_EQ(std::make_pair(s->stage.ballX, s->stage.ballY), std::make_pair(std::int64_t{40}, std::int64_t{40}));
+  EXPECT_EQ(std::make_pair(s->stage.ballVX, s->stage.ballVY), std::make_pair(std::int64_t{-9}, std::int64_t{-9}));
 }
 
 TEST(BlockCollisionTest, SuperBallBreaksBothWithoutBouncing) {
   auto s = MakeStage({{0, 1, 0}, {1, 1, 0}});
-  s->isSuperBall = true;
-  s->ballX = 40;
-  s->ballY = 40;
-  s->ballVX = 9;
-  s->ballVY = 9;
-  s->updateBallMovementAndBlockCollision(44, 44);
-  EXPECT_EQ(s->blockMap, BlockMap({{0, 0, 0}, {1, 0, 0}}));
-  EXPECT_EQ(std::make_pair(s->ballX, s->ballY), std::make_pair(std::int64_t{49}, std::int64_t{49}));
-  EXPECT_EQ(std::make_pair(s->ballVX, s->ballVY), std::make_pair(std::int64_t{9}, std::int64_t{9}));
+  s->stage.isSuperBall = true;
+  s->stage.ballX = 40;
+  s->stage.ballY = 40;
+  s->stage.ballVX = 9;
+  s->stage.ballVY = 9;
+  s->stage.updateBallMovementAndBlockCollision(44, 44);
+  EXPECT_EQ(s->stage.blockMap, BlockMap({{0, 0, 0}, {1, 0, 0}}));
+  EXPECT_EQ(std::make_pair(s->stage.ballX, s->stage.ballY), std::make_pair(std::int64_t{49}, std::int64_t{49}));
+  EXPECT_EQ(std::make_pair(s->stage.ballVX, s->stage.ballVY), std::make_pair(std::int64_t{9}, std::int64_t{9}));
 }
 
 TEST(BlockCollisionTest, ImagePartsClearOnlyAtTheEndOfAVerticalMove) {
@@ -351,29 +351,29 @@ TEST(BlockCollisionTest, ImagePartsClearOnlyAtTheEndOfAVerticalMove) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     auto s = MakeStage(c.map);
-    s->ballX = 40;
-    s->ballY = 40;
-    s->ballVX = 9;
-    s->ballVY = 9;
-    s->updateBallMovementAndBlockCollision(44, 44);
-    EXPECT_EQ(s->blockMap, c.want);
-    EXPECT_EQ(std::make_pair(s->ballVX, s->ballVY), std::make_pair(std::int64_t{9}, std::int64_t{9}));
-    EXPECT_EQ(s->remainingBlocks, 0);
+    s->stage.ballX = 40;
+    s->stage.ballY = 40;
+    s->stage.ballVX = 9;
+    s->stage.ballVY = 9;
+    s->stage.updateBallMovementAndBlockCollision(44, 44);
+    EXPECT_EQ(s->stage.blockMap, c.want);
+    EXPECT_EQ(std::make_pair(s->stage.ballVX, s->stage.ballVY), std::make_pair(std::int64_t{9}, std::int64_t{9}));
+    EXPECT_EQ(s->stage.remainingBlocks, 0);
   }
 }
 
 TEST(BlockCollisionTest, ImagePartsClearedInPassingLeaveTheCountAlone) {
   // Three blocks elsewhere; the vertical move ends in the parts cell (1, 1), which is cleared silently.
   auto s = MakeStage({{0, 0, 1}, {0, 2, 0}, {1, 0, 1}});
-  ASSERT_EQ(s->remainingBlocks, 3);
-  s->ballX = 40;  // centre (62, 62), then (71, 62) in (1, 0), then (71, 71) in (1, 1)
-  s->ballY = 40;
-  s->ballVX = 9;
-  s->ballVY = 9;
-  s->updateBallMovementAndBlockCollision(44, 44);
-  EXPECT_EQ(s->blockMap, BlockMap({{0, 0, 1}, {0, 0, 0}, {1, 0, 1}}));
-  EXPECT_EQ(s->remainingBlocks, 3);
-  EXPECT_EQ(std::make_pair(s->ballVX, s->ballVY), std::make_pair(std::int64_t{9}, std::int64_t{9}));
+  ASSERT_EQ(s->stage.remainingBlocks, 3);
+  s->stage.ballX = 40;  // centre (62, 62), then (71, 62) in (1, 0), then (71, 71) in (1, 1)
+  s->stage.ballY = 40;
+  s->stage.ballVX = 9;
+  s->stage.ballVY = 9;
+  s->stage.updateBallMovementAndBlockCollision(44, 44);
+  EXPECT_EQ(s->stage.blockMap, BlockMap({{0, 0, 1}, {0, 0, 0}, {1, 0, 1}}));
+  EXPECT_EQ(s->stage.remainingBlocks, 3);
+  EXPECT_EQ(std::make_pair(s->stage.ballVX, s->stage.ballVY), std::make_pair(std::int64_t{9}, std::int64_t{9}));
 }
 
 TEST(BlockCollisionTest, SuperBallCutsThroughASolidAreaThenIsLost) {
@@ -381,27 +381,27 @@ TEST(BlockCollisionTest, SuperBallCutsThroughASolidAreaThenIsLost) {
   BlockMap map = FilledMap(30, 17);
   for (int r = 0; r < 12; ++r) map[static_cast<std::size_t>(r)].assign(30, kCellBlock);
   auto s = MakeStage(map);
-  const std::int64_t start = s->remainingBlocks;
-  s->gameState = 1;
-  s->isSuperBall = true;
-  s->ballX = 100;
-  s->ballY = 100;
-  s->ballVX = 9;
-  s->ballVY = 9;
+  const std::int64_t start = s->stage.remainingBlocks;
+  s->stage.gameState = 1;
+  s->stage.isSuperBall = true;
+  s->stage.ballX = 100;
+  s->stage.ballY = 100;
+  s->stage.ballVX = 9;
+  s->stage.ballVY = 9;
   std::set<std::pair<std::int64_t, std::int64_t>> visited;  // cells the centre stood in after a move
   int ticks = 0;
-  while (s->gameState == 1 && ticks < 500) {
-    const std::int64_t x0 = s->ballX;
-    const std::int64_t y0 = s->ballY;
+  while (s->stage.gameState == 1 && ticks < 500) {
+    const std::int64_t x0 = s->stage.ballX;
+    const std::int64_t y0 = s->stage.ballY;
     ASSERT_EQ(Tick(*s, Idle(0)), nullptr);
     ++ticks;
-    if (s->gameState == 0) break;
-    visited.insert(s->GetBlockIndex(x0 + 9 + 22, y0 + 22));
-    visited.insert(s->GetBlockIndex(x0 + 9 + 22, y0 + 9 + 22));
-    ASSERT_EQ(std::make_pair(s->ballVX, s->ballVY), std::make_pair(std::int64_t{9}, std::int64_t{9}));
+    if (s->stage.gameState == 0) break;
+    visited.insert(s->stage.GetBlockIndex(x0 + 9 + 22, y0 + 22));
+    visited.insert(s->stage.GetBlockIndex(x0 + 9 + 22, y0 + 9 + 22));
+    ASSERT_EQ(std::make_pair(s->stage.ballVX, s->stage.ballVY), std::make_pair(std::int64_t{9}, std::int64_t{9}));
   }
-  EXPECT_EQ(s->lives, 3);
-  EXPECT_FALSE(s->isSuperBall);
+  EXPECT_EQ(s->stage.lives, 3);
+  EXPECT_FALSE(s->stage.isSuperBall);
   std::int64_t broken = 0;
   for (auto [c, r] : visited) {
     if (r < 12) {
@@ -410,12 +410,12 @@ TEST(BlockCollisionTest, SuperBallCutsThroughASolidAreaThenIsLost) {
     }
   }
   EXPECT_GE(broken, 12);  // at least one cell in each solid row
-  EXPECT_EQ(s->remainingBlocks, start - broken);
+  EXPECT_EQ(s->stage.remainingBlocks, start - broken);
 }
 
 TEST_F(StageEndTest, NoBlocksWinsOnTheFirstPlayingTick) {
   auto s = MakeStage(FilledMap(30, 17, kCellImageParts));
-  ASSERT_EQ(s->remainingBlocks, 0);
+  ASSERT_EQ(s->stage.remainingBlocks, 0);
   EXPECT_EQ(Tick(*s, Idle(960)), nullptr);
   EXPECT_EQ(Tick(*s, Click(960, 540)), nullptr);
   EXPECT_TRUE(IsWinHandOver(Tick(*s, Idle(960))));
@@ -423,13 +423,13 @@ TEST_F(StageEndTest, NoBlocksWinsOnTheFirstPlayingTick) {
 
 TEST(BlockCollisionTest, ZeroVelocityFallsBackToTheBaseSpeed) {
   auto s = MakeStage(QuietMap());
-  s->gameState = 1;
-  s->ballX = 500;
-  s->ballY = 500;
-  s->ballVX = 0;
-  s->ballVY = 0;
+  s->stage.gameState = 1;
+  s->stage.ballX = 500;
+  s->stage.ballY = 500;
+  s->stage.ballVX = 0;
+  s->stage.ballVY = 0;
   Tick(*s, Idle(0));
-  EXPECT_EQ(std::make_pair(s->ballX, s->ballY), std::make_pair(std::int64_t{509}, std::int64_t{509}));
+  EXPECT_EQ(std::make_pair(s->stage.ballX, s->stage.ballY), std::make_pair(std::int64_t{509}, std::int64_t{509}));
 }
 
 // ---- Replays ----
@@ -467,9 +467,9 @@ TEST_F(StageEndTest, WinsASmallStageInTheTickOfTheLastBlock) {
   EXPECT_EQ(test::Cell(*s, 15, 14), kCellEmpty);
   EXPECT_EQ(tick, 18);
   EXPECT_TRUE(IsWinHandOver(next));
-  EXPECT_EQ(s->remainingBlocks, 0);
-  EXPECT_EQ(s->lives, 4);
-  EXPECT_EQ(s->ballVX, 9);  // bounced back twice
+  EXPECT_EQ(s->stage.remainingBlocks, 0);
+  EXPECT_EQ(s->stage.lives, 4);
+  EXPECT_EQ(s->stage.ballVX, 9);  // bounced back twice
 }
 
 TEST_F(StageEndTest, LosesAfterFourBalls) {
@@ -481,12 +481,12 @@ TEST_F(StageEndTest, LosesAfterFourBalls) {
     auto [tick, next] = Replay(*s, {{1, Click(960, 540)}, {400, Idle(0)}});
     if (ball < 4) {
       ASSERT_EQ(next, nullptr);
-      livesAfterEachBall.push_back(s->lives);
-      EXPECT_EQ(s->gameState, 0);
+      livesAfterEachBall.push_back(s->stage.lives);
+      EXPECT_EQ(s->stage.gameState, 0);
     } else {
       EXPECT_GT(tick, 100);
       EXPECT_TRUE(IsLoseHandOver(next));
-      EXPECT_EQ(s->lives, 0);
+      EXPECT_EQ(s->stage.lives, 0);
     }
   }
   EXPECT_EQ(livesAfterEachBall, (std::vector<std::int64_t>{3, 2, 1}));
@@ -499,9 +499,9 @@ std::unique_ptr<GameScene> StageWithInset() {
   s->animeSprite = NewSprite(platform::Image::Blank(800, 400), 2);
   s->animeSprite->x = 989;
   s->animeSprite->y = 86;
-  s->animeSheet = 2;
-  s->animeInterval = 180;
-  s->animeSpeed = 10;
+  s->stage.animeSheet = 2;
+  s->stage.animeInterval = 180;
+  s->stage.animeSpeed = 10;
   return s;
 }
 
@@ -515,9 +515,9 @@ TEST(InsetClockTest, StageOneRunsTwentyTicksOfEveryTwoHundred) {
   for (int t = 1; t <= 600; ++t) {
     // Launch at tick 50; the ball is lost at some point and waits again: the clock does not care.
     Tick(*s, t == 50 || t == 300 ? Click(960, 540) : Idle(0));
-    byTick.push_back({s->animePlaying, s->animeSprite->currentFrame});
+    byTick.push_back({s->stage.animePlaying, s->animeSprite->currentFrame});
   }
-  ASSERT_LT(s->lives, 4);  // a ball was lost on the way
+  ASSERT_LT(s->stage.lives, 4);  // a ball was lost on the way
   for (int t = 1; t <= 600; ++t) {
     const int phase = (t - 180) % 200;
     const bool running = t >= 180 && phase < 20;
@@ -531,18 +531,18 @@ TEST(InsetClockTest, StageOneRunsTwentyTicksOfEveryTwoHundred) {
 
 TEST(InsetClockTest, SpeedBelowOneFreezesTheFirstFrame) {
   auto s = StageWithInset();
-  s->animeSpeed = 0;
+  s->stage.animeSpeed = 0;
   for (int t = 0; t < 500; ++t) Tick(*s, Idle(0));
-  EXPECT_TRUE(s->animePlaying);
-  EXPECT_EQ(s->animeFrame, 0);
+  EXPECT_TRUE(s->stage.animePlaying);
+  EXPECT_EQ(s->stage.animeFrame, 0);
 }
 
 TEST(InsetClockTest, NoSpriteNoClock) {
   auto s = MakeStage(QuietMap());
-  s->animeInterval = 180;
+  s->stage.animeInterval = 180;
   for (int t = 0; t < 300; ++t) Tick(*s, Idle(0));
-  EXPECT_EQ(s->animeCounter, 0);
-  EXPECT_FALSE(s->animePlaying);
+  EXPECT_EQ(s->stage.animeCounter, 0);
+  EXPECT_FALSE(s->stage.animePlaying);
 }
 
 }  // namespace

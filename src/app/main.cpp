@@ -14,13 +14,13 @@
 #include "game/assets.h"
 #include "game/bgm.h"
 #include "game/picture_import.h"
+#include "game/replay_check.h"
 #include "game/replay_store.h"
 #include "game/sound_controls.h"
 #include "platform/graphics.h"
 #include "platform/window.h"
 #include "screens/scene_game.h"
-#include "screens/scene_picture.h"
-#include "screens/scene_replay.h"
+#include "screens/flow.h"
 #include "screens/scene_title.h"
 #include "platform/input.h"
 #include "platform/text.h"
@@ -153,35 +153,13 @@ std::pair<int, int> Game::Layout(int /*outsideWidth*/, int /*outsideHeight*/) { 
 std::unique_ptr<Game> NewGame(const std::string& picturePath, const std::string& replayPath) {
   auto game = std::make_unique<Game>();
   if (!replayPath.empty()) {
-    game->scene = NewReplayScene(replayPath, picturePath);
+    game->scene = flow::Replay(replayPath, picturePath);
   } else {
-    game->scene = picturePath.empty() ? NewTitleScene() : NewPreparePictureScene(picturePath);
+    game->scene = picturePath.empty() ? flow::Title() : flow::PreparePicture(picturePath);
   }
   const Scene& first = *game->scene;
   probe::NoteScreen(typeid(first).name());
   return game;
-}
-
-int CheckReplayFile(const std::string& path) {
-  auto unreadable = [&path](const std::string& why) {
-    std::fprintf(stderr, "tessarine: cannot check replay %s: %s\n", path.c_str(), why.c_str());
-    std::fflush(stderr);
-    return kReplayUnreadable;
-  };
-  auto replay = ReadReplayFile(path);
-  if (!replay) return unreadable(replay.error().Text());
-  const Replay& r = replay.value();
-  BlockMap map = r.pictureMap;
-  if (r.stage != kReplayPictureStage) {
-    // A player's picture comes with its blocks; the six stages take theirs from this game's pictures.
-    auto foreground = LoadImage("assets/" + r.StageCode() + "/game_front_image.png");
-    if (!foreground) return unreadable("stage " + r.StageCode() + "'s picture: " + foreground.error().Text());
-    map = BuildBlockMap(foreground.value());
-  }
-  const ReplayCheck check = CheckReplay(r, NewStage(r.StageCode(), std::move(map), r.stage != kReplayPictureStage));
-  std::printf("%s\n", DescribeCheck(r, check).c_str());
-  std::fflush(stdout);
-  return check.matches ? kReplayMatches : kReplayDiffers;
 }
 
 namespace {

@@ -34,16 +34,6 @@ class Game : public platform::LoopGame {
 // (with the picture it may need).
 std::unique_ptr<Game> NewGame(const std::string& picturePath = {}, const std::string& replayPath = {});
 
-// Exit statuses of a replay check.
-inline constexpr int kReplayMatches = 0;
-inline constexpr int kReplayDiffers = 1;
-inline constexpr int kReplayUnreadable = 2;
-
-// Steps the replay file at `path` through the stage's rules with no window and no sound, and prints one
-// line: whether the final state matches, or the first tick where it differs, or why the file cannot be
-// checked. Returns kReplayMatches, kReplayDiffers or kReplayUnreadable.
-int CheckReplayFile(const std::string& path);
-
 // The whole program: start-up, the loop, shutdown. Returns the exit status.
 int RunGame(const StartOptions& start = {});
 

@@ -47,6 +47,8 @@ class PictureImports {
   // Waits until every queued file is finished (with a thread; without one it returns at once). For
   // tests and tools.
   void WaitIdle();
+  // True when the files are added on a thread of their own (and the game may start others).
+  bool Threaded() const { return threaded_; }
 
  private:
   // Adds the queued files until stopped.

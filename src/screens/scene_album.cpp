@@ -1,13 +1,15 @@
 #include "screens/scene_album.h"
 
+#include "screens/flow.h"
+#include "screens/widgets.h"
+
 #include <utility>
 
 #include "base/log.h"
 #include "game/assets.h"
 #include "game/bgm.h"
+#include "game/progress.h"
 #include "platform/input.h"
-#include "screens/scene_error.h"
-#include "screens/scene_show.h"
 
 namespace tessarine {
 
@@ -37,33 +39,29 @@ std::unique_ptr<Scene> NewAlbumScene() {
   auto scene = std::make_unique<AlbumScene>();
 
   auto record = LoadOrCreateRecord();
-  if (!record) return NewErrorScene("Failed to initialize game data: " + record.error().Text());
+  if (!record) return flow::Error("Failed to initialize game data: " + record.error().Text());
   scene->isWin = ClearFlagsOf(record.value());
 
   auto bg = LoadDrawableImage("assets/album_back_image.jpg");
-  if (!bg) return NewErrorScene("Failed to load background image: " + bg.error().Text());
+  if (!bg) return flow::Error("Failed to load background image: " + bg.error().Text());
   scene->bgImage = std::move(bg).value();
 
   auto title = LoadDrawableImage("assets/album_title_image.png");
-  if (!title) return NewErrorScene("Failed to load title image: " + title.error().Text());
+  if (!title) return flow::Error("Failed to load title image: " + title.error().Text());
   scene->titleImage = NewSprite(title.value(), 1);
   scene->titleImage.x = 60;
   scene->titleImage.y = 20;
 
   for (std::size_t i = 0; i < kStageCount; ++i) {
     auto sheet = LoadDrawableImage("assets/" + StageCode(static_cast<std::int64_t>(i) + 1) + "/album.jpg");
-    if (!sheet) return NewErrorScene("Failed to load menu image: " + sheet.error().Text());
+    if (!sheet) return flow::Error("Failed to load menu image: " + sheet.error().Text());
     Sprite& thumb = scene->menu[i];
     thumb = NewSprite(sheet.value(), kThumbFrames);
     thumb.x = kThumbLeft + kThumbStep * static_cast<std::int64_t>(i % 3);
     thumb.y = i < 3 ? kThumbTopRow : kThumbBottomRow;
   }
 
-  auto button = LoadDrawableImage("assets/return_menu_button.png");
-  if (!button) return NewErrorScene("Failed to load return button image: " + button.error().Text());
-  scene->returnButtonImage = NewSprite(button.value(), 2);
-  scene->returnButtonImage.x = 20;
-  scene->returnButtonImage.y = 976;
+  if (auto message = LoadReturnButton(scene->returnButtonImage)) return flow::Error(*message);
 
   // Replaces whatever plays, so every new album starts its music from the beginning.
   if (auto err = PlayBGM("assets/album_bgm.mp3", 1.0)) PrintLine(err->Text());
@@ -83,12 +81,12 @@ std::unique_ptr<Scene> AlbumScene::Update() {
       if (!isWin[i] || !menu[i].Contains(cx, cy)) continue;
       // The album music plays on under the viewer.
       PlaySelectSound();
-      return LeaveFor([i] { return NewShowScene(StageCode(static_cast<std::int64_t>(i) + 1), 0); });
+      return LeaveFor([i] { return flow::Show(StageCode(static_cast<std::int64_t>(i) + 1), 0); });
     }
     if (returnButtonImage.Contains(cx, cy)) {
       StopBGM();
       PlaySelectSound();
-      return LeaveFor(NewTitleScene);
+      return LeaveFor(flow::Title);
     }
   }
 
@@ -110,12 +108,12 @@ std::unique_ptr<Scene> AlbumScene::updateMenuFocus() {
   if (command.back || (command.press && focused == kStageCount)) {
     StopBGM();
     PlaySelectSound();
-    return LeaveFor(NewTitleScene);
+    return LeaveFor(flow::Title);
   }
   if (command.press && focused) {
     PlaySelectSound();
     const std::size_t stage = *focused;
-    return LeaveFor([stage] { return NewShowScene(StageCode(static_cast<std::int64_t>(stage) + 1), 0); });
+    return LeaveFor([stage] { return flow::Show(StageCode(static_cast<std::int64_t>(stage) + 1), 0); });
   }
   return nullptr;
 }

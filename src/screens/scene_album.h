@@ -6,10 +6,10 @@
 #include <memory>
 #include <string>
 
+#include "game/progress.h"
 #include "screens/menu_focus.h"
 #include "platform/image.h"
 #include "screens/scene.h"
-#include "screens/scene_title.h"
 #include "screens/sprite.h"
 
 namespace tessarine {

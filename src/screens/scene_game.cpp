@@ -1,5 +1,7 @@
 #include "screens/scene_game.h"
 
+#include "screens/flow.h"
+
 #include <algorithm>
 #include <cstdio>
 
@@ -8,23 +10,18 @@
 #include "base/screen.h"
 #include "game/assets.h"
 #include "game/bgm.h"
+#include "game/block_map.h"
 #include "game/picture_import.h"
+#include "game/picture_stage.h"
 #include "game/picture_store.h"
 #include "game/replay_store.h"
+#include "game/tick_input.h"
 #include "platform/input.h"
-#include "screens/scene_error.h"
-#include "screens/scene_lose.h"
-#include "screens/scene_picture.h"
-#include "screens/scene_title.h"
-#include "screens/scene_win.h"
 #include "stage/config.h"
 
 namespace tessarine {
 
 namespace {
-
-// A cell is a block when strictly more than this share of its pixels is opaque.
-constexpr double kBlockOpaqueShare = 0.1;
 
 // Spare-ball icons: from the top-right corner leftwards, 4 pixels from the edges and apart.
 constexpr std::int64_t kLifeRight = 1916;
@@ -52,49 +49,12 @@ void drawAt(platform::Image& screen, const platform::Image& image, double x, dou
 
 }  // namespace
 
-BlockMap BuildBlockMap(const platform::Picture& picture) {
-  const std::int64_t w = picture.width;
-  const std::int64_t h = picture.height;
-  const std::int64_t cols = (w + kBlockSize - 1) / kBlockSize;
-  const std::int64_t rows = (h + kBlockSize - 1) / kBlockSize;
-  BlockMap map(static_cast<std::size_t>(rows), std::vector<std::int64_t>(static_cast<std::size_t>(cols), kCellEmpty));
-  // One pass over the pixels, row by row: each pixel row adds its opaque count to the cells it crosses.
-  std::vector<std::int64_t> opaque(static_cast<std::size_t>(cols));
-  for (std::int64_t r = 0; r < rows; ++r) {
-    std::fill(opaque.begin(), opaque.end(), 0);
-    const std::int64_t y0 = r * kBlockSize;
-    const std::int64_t y1 = std::min(y0 + kBlockSize, h);
-    for (std::int64_t y = y0; y < y1; ++y) {
-      for (std::int64_t c = 0; c < cols; ++c) {
-        const std::int64_t x1 = std::min((c + 1) * kBlockSize, w);
-        std::int64_t n = 0;
-        for (std::int64_t x = c * kBlockSize; x < x1; ++x) {
-          n += picture.AlphaAt(static_cast<int>(x), static_cast<int>(y)) != 0 ? 1 : 0;
-        }
-        opaque[static_cast<std::size_t>(c)] += n;
-      }
-    }
-    for (std::int64_t c = 0; c < cols; ++c) {
-      const std::int64_t total = (std::min((c + 1) * kBlockSize, w) - c * kBlockSize) * (y1 - y0);
-      const std::int64_t n = opaque[static_cast<std::size_t>(c)];
-      std::int64_t value = kCellEmpty;
-      if (static_cast<double>(n) / static_cast<double>(total) > kBlockOpaqueShare) {
-        value = kCellBlock;
-      } else if (n >= 1) {
-        value = kCellImageParts;
-      }
-      map[static_cast<std::size_t>(r)][static_cast<std::size_t>(c)] = value;
-    }
-  }
-  return map;
-}
-
 namespace {
 
 // A stage screen with `code`'s rules over the block map of `foreground`, which also becomes fgImage.
 std::unique_ptr<GameScene> newStageScene(const std::string& code, const platform::Picture& foreground, bool withInset) {
   auto scene = std::make_unique<GameScene>();
-  static_cast<Stage&>(*scene) = NewStage(code, BuildBlockMap(foreground), withInset);
+  scene->stage = NewStage(code, BuildBlockMap(foreground), withInset);
   scene->fgImage = platform::Image::FromPicture(foreground);
   return scene;
 }
@@ -135,22 +95,22 @@ std::unique_ptr<Scene> NewGameScene(const std::string& code) {
 
   const std::string folder = "assets/" + code + "/";
   auto bg = LoadDrawableImage(folder + "game_back_image.jpg");
-  if (!bg) return NewErrorScene("Failed to load background image: " + bg.error().Text());
+  if (!bg) return flow::Error("Failed to load background image: " + bg.error().Text());
 
   std::unique_ptr<GameScene> scene;
   {
     auto fg = LoadImage(folder + "game_front_image.png");
-    if (!fg) return NewErrorScene("Failed to load foreground image: " + fg.error().Text());
+    if (!fg) return flow::Error("Failed to load foreground image: " + fg.error().Text());
     scene = newStageScene(code, fg.value(), true);
   }
   scene->bgImage = std::move(bg).value();
 
-  if (auto message = loadStagePieces(*scene)) return NewErrorScene(*message);
+  if (auto message = loadStagePieces(*scene)) return flow::Error(*message);
   playStageMusic(code);
 
   if (config.AnimeSheet > 0) {
     auto sheet = LoadDrawableImage(folder + "game_anime_image.jpg");
-    if (!sheet) return NewErrorScene("Failed to load anime image: " + sheet.error().Text());
+    if (!sheet) return flow::Error("Failed to load anime image: " + sheet.error().Text());
     scene->animeSprite = NewSprite(sheet.value(), config.AnimeSheet);
     scene->animeSprite->x = config.AnimeX;
     scene->animeSprite->y = config.AnimeY;
@@ -159,51 +119,35 @@ std::unique_ptr<Scene> NewGameScene(const std::string& code) {
   // The banner is an extra: without it a pause still holds the stage, just without the sign.
   if (auto banner = LoadDrawableImage(kPausedBanner)) scene->pausedImage = std::move(banner).value();
   const int number = code.size() == 2 && code[0] == '0' && code[1] >= '1' && code[1] <= '6' ? code[1] - '0' : 0;
-  if (number != 0) scene->recorder.emplace(TESSARINE_VERSION, number, kRecordedCheckpointInterval);
+  if (number != 0) scene->recording.emplace(StageRecording::ForStage(number));
   return scene;
 }
 
 GameScene::~GameScene() {
   if (paused) setPaused(false);
   // Left during play (the game closed): the play so far is kept too.
-  if (recorder && recorder->Ticks() > 0) saveRecording(false);
-}
-
-void GameScene::saveRecording(bool cleared) {
-  if (!recorder || recordingSaved) return;
-  recordingSaved = true;
-  if (!recorder->Ok()) return;
-  // A replay is a few kilobytes: written in the tick that ends the stage, like the save file.
-  auto saved = SaveReplay(recorder->Finish(*this), cleared);
-  if (!saved) {
-    std::printf("replay not saved: %s\n", saved.error().Text().c_str());
-    std::fflush(stdout);
-  }
+  if (recording && recording->Ticks() > 0) recording->Save(stage, false);
 }
 
 void GameScene::StartPlayback(Replay replay) {
-  recorder.reset();
-  playback = std::make_unique<Replay>(std::move(replay));
-  playbackCursor.emplace(*playback);
+  recording.reset();
+  playback.emplace(std::move(replay));
 }
 
 std::unique_ptr<Scene> GameScene::updatePlayback() {
   const auto& in = platform::CurrentInput();
   auto finish = [this](const char* how) -> std::unique_ptr<Scene> {
-    const bool same = StateHash() == playback->finalHash;
-    std::printf("replay %s: %s\n", how,
-                playbackCursor->Next() ? "left before its end"
-                                       : (same ? "the final state matches" : "the final state does not match"));
+    std::printf("%s\n", playback->Verdict(stage, how).c_str());
     std::fflush(stdout);
-    return LeaveFor(NewTitleScene);
+    return LeaveFor(flow::Title);
   };
   if (in.leftJustPressed || in.IsJustPressed(platform::Key::Escape)) return finish("ended");
   if (updatePause()) return nullptr;
   EnsureBGMLooping();
-  const std::optional<TickInput> next = playbackCursor->Next();
+  const std::optional<TickInput> next = playback->Next();
   if (!next) return finish("over");
-  const StepResult result = Step(*next);
-  applyEvents(result);
+  const StepResult result = stage.Step(*next);
+  ApplyEvents(result);
   // The win and lose screens would write the save file: a replay goes back to the title instead.
   if (result.outcome != StageOutcome::None) return finish("over");
   return nullptr;
@@ -218,47 +162,15 @@ std::unique_ptr<Scene> NewPictureGameScene(platform::Picture background, platfor
   scene->keptPictureHash = keptPictureHash;
   scene->bgImage = platform::Image::FromPicture(background);
   background = {};
-  if (auto message = loadStagePieces(*scene)) return NewErrorScene(*message);
+  if (auto message = loadStagePieces(*scene)) return flow::Error(*message);
   playStageMusic(kPictureStageCode);
   if (auto banner = LoadDrawableImage(kPausedBanner)) scene->pausedImage = std::move(banner).value();
-  scene->recorder.emplace(TESSARINE_VERSION, kReplayPictureStage, kRecordedCheckpointInterval);
-  scene->recorder->SetPicture(pictureHash, scene->blockMap);
+  scene->recording.emplace(StageRecording::ForStage(kReplayPictureStage));
+  scene->recording->SetPicture(pictureHash, scene->stage.blockMap);
   return scene;
 }
 
-void GameScene::destroyBlock(std::int64_t column, std::int64_t row) {
-  events = StepResult{};
-  Stage::destroyBlock(column, row);
-  applyEvents(events);
-}
-
-void GameScene::destroyBlockImageParts(std::int64_t column, std::int64_t row) {
-  events = StepResult{};
-  Stage::destroyBlockImageParts(column, row);
-  applyEvents(events);
-}
-
-void GameScene::updateBallMovementAndBlockCollision(std::int64_t w, std::int64_t h) {
-  events = StepResult{};
-  Stage::updateBallMovementAndBlockCollision(w, h);
-  applyEvents(events);
-}
-
-void GameScene::updatePaddleCollision(std::int64_t w, std::int64_t h, std::int64_t panelTop) {
-  events = StepResult{};
-  Stage::updatePaddleCollision(w, h, panelTop);
-  applyEvents(events);
-}
-
-void GameScene::updateWallCollision(std::int64_t w, std::int64_t h) {
-  events = StepResult{};
-  Stage::updateWallCollision(w, h);
-  applyEvents(events);
-}
-
-std::unique_ptr<Scene> GameScene::updateLoseOrWinTransition() { return sceneAfter(Stage::updateLoseOrWinTransition()); }
-
-void GameScene::applyEvents(const StepResult& result) {
+void GameScene::ApplyEvents(const StepResult& result) {
   for (int i = 0; i < result.clearedCount; ++i) {
     const auto [c, r] = result.cleared[static_cast<std::size_t>(i)];
     eraseBlockCell(c, r);
@@ -268,15 +180,15 @@ void GameScene::applyEvents(const StepResult& result) {
                           1.0);
   }
   // The inset shows the frame the clock has reached; a finished run keeps its last frame, undrawn.
-  if (animeSprite && animePlaying) animeSprite->SetFrame(animeFrame);
+  if (animeSprite && stage.animePlaying) animeSprite->SetFrame(stage.animeFrame);
 }
 
-std::unique_ptr<Scene> GameScene::sceneAfter(StageOutcome outcome) {
+std::unique_ptr<Scene> GameScene::SceneAfter(StageOutcome outcome) {
   switch (outcome) {
     case StageOutcome::None:
       return nullptr;
     case StageOutcome::Lose:
-      return LeaveFor([code = gameCode] { return NewLoseScene(code); });
+      return LeaveFor([code = stage.gameCode] { return flow::Lose(code); });
     case StageOutcome::Win:
       break;
   }
@@ -288,8 +200,8 @@ std::unique_ptr<Scene> GameScene::sceneAfter(StageOutcome outcome) {
     }
   }
   // The player's picture goes on to the clear screen; everything else of the stage is let go first.
-  if (isPictureStage) return LeaveFor([picture = bgImage] { return NewPictureWinScene(picture); });
-  return LeaveFor([code = gameCode] { return NewWinScene(code); });
+  if (isPictureStage) return LeaveFor([picture = bgImage] { return flow::PictureWin(picture); });
+  return LeaveFor([code = stage.gameCode] { return flow::Win(code); });
 }
 
 void GameScene::ReleasePictures() {
@@ -319,7 +231,7 @@ void GameScene::Draw(platform::Image& screen) {
   // layered anew while it runs.
   drawAt(screen, bgImage, 0, 0);
   drawAt(screen, fgImage, 0, 0);
-  if (animeSprite && animePlaying) {
+  if (animeSprite && stage.animePlaying) {
     const platform::Rect inset{
         static_cast<int>(std::clamp<std::int64_t>(animeSprite->x, 0, kScreenWidth)),
         static_cast<int>(std::clamp<std::int64_t>(animeSprite->y, 0, kScreenHeight)),
@@ -334,18 +246,19 @@ void GameScene::Draw(platform::Image& screen) {
   }
 
   const std::int64_t lifeW = lifeImage.Width();
-  for (std::int64_t j = 0; j < lives - 1; ++j) {
+  for (std::int64_t j = 0; j < stage.lives - 1; ++j) {
     drawAt(screen, lifeImage, static_cast<double>(kLifeRight - (j + 1) * lifeW - kLifeGap * j),
            static_cast<double>(kLifeTop));
   }
 
-  drawAt(screen, panelHit > 0 ? panelHitImage : panelImage, static_cast<double>(panelX),
+  drawAt(screen, stage.panelHit > 0 ? panelHitImage : panelImage, static_cast<double>(stage.panelX),
          static_cast<double>(kPanelTop));
-  drawAt(screen, isSuperBall ? superBallImage : ballImage, static_cast<double>(ballX), static_cast<double>(ballY));
+  drawAt(screen, stage.isSuperBall ? superBallImage : ballImage, static_cast<double>(stage.ballX),
+         static_cast<double>(stage.ballY));
 
   // While paused, the banner stands in for the start prompt rather than over it.
   const bool showBanner = paused && pausedImage.Width() > 0;
-  if (gameState == 0 && !showBanner) {
+  if (stage.gameState == 0 && !showBanner) {
     drawAt(screen, startButtonImage, static_cast<double>(kScreenWidth - startButtonImage.Width()) * 0.5,
            static_cast<double>(kScreenHeight - startButtonImage.Height()) * 0.5);
   }
@@ -356,37 +269,17 @@ void GameScene::Draw(platform::Image& screen) {
 }
 
 std::unique_ptr<Scene> GameScene::Update() {
-  probe::NoteStage(ballX, ballY, ballVX, ballVY, panelX, gameState, paused);
+  probe::NoteStage(stage.ballX, stage.ballY, stage.ballVX, stage.ballVY, stage.panelX, stage.gameState, paused);
   HandleWindowRestore();
   if (playback) return updatePlayback();
   if (updatePause()) return nullptr;
   EnsureBGMLooping();
   const TickInput input = MakeTickInput(platform::CurrentInput());
-  const StepResult result = Step(input);
-  if (recorder) recorder->Add(input, *this);
-  applyEvents(result);
-  if (result.outcome != StageOutcome::None) saveRecording(result.outcome == StageOutcome::Win);
-  return sceneAfter(result.outcome);
-}
-
-TickInput MakeTickInput(const platform::InputState& in) {
-  using platform::Key;
-  TickInput t;
-  // Bounding the raw cursor first keeps the conversion defined for any value the platform reports.
-  double cursorX = in.cursorX;
-  if (!(cursorX >= -kCursorLimit)) cursorX = -kCursorLimit;  // also NaN
-  if (cursorX > kCursorLimit) cursorX = kCursorLimit;
-  t.cursorX = static_cast<std::int32_t>(cursorX);
-  t.cursorMoved = in.cursorMoved;
-  t.launch =
-      in.leftJustPressed || in.IsJustPressed(Key::Space) || in.IsJustPressed(Key::Enter) || in.IsJustPressed(Key::PadA);
-  const bool right = in.IsHeld(Key::Right) || in.IsHeld(Key::PadRight);
-  const bool left = in.IsHeld(Key::Left) || in.IsHeld(Key::PadLeft);
-  t.steer = left || right || in.stickX != 0;
-  t.keyDirection = static_cast<std::int8_t>((right ? 1 : 0) - (left ? 1 : 0));
-  const double stick = in.stickX == in.stickX ? std::clamp(in.stickX, -1.0, 1.0) : 0.0;
-  t.stickStep = static_cast<std::int8_t>(static_cast<std::int64_t>(stick * kStickMaxStep));
-  return t;
+  const StepResult result = stage.Step(input);
+  if (recording) recording->Add(input, stage);
+  ApplyEvents(result);
+  if (recording && result.outcome != StageOutcome::None) recording->Save(stage, result.outcome == StageOutcome::Win);
+  return SceneAfter(result.outcome);
 }
 
 bool GameScene::updatePause() {
@@ -405,6 +298,36 @@ bool GameScene::updatePause() {
 void GameScene::setPaused(bool on) {
   paused = on;
   if (audioContext) audioContext->SetPaused(on);
+}
+
+std::unique_ptr<Scene> NewReplayScene(const std::string& path, const std::string& picturePath) {
+  auto replay = ReadReplayFile(path);
+  if (!replay) return flow::ReplayError(path, replay.error().Text());
+
+  std::unique_ptr<Scene> scene;
+  if (replay.value().stage == kReplayPictureStage) {
+    if (picturePath.empty()) {
+      return flow::ReplayError(
+          path, "it was played on a picture of the player's own: give that picture with --picture FILE");
+    }
+    auto picture = PreparePictureStage(picturePath);
+    if (!picture)
+      return flow::ReplayError(path, "the picture " + picturePath + " cannot be used: " + picture.error().Text());
+    if (picture.value().fileHash != replay.value().pictureHash) {
+      return flow::ReplayError(path, "it was played on another picture than " + picturePath);
+    }
+    scene = flow::PictureGame(std::move(picture.value().background), std::move(picture.value().foreground),
+                                picture.value().fileHash);
+  } else {
+    scene = flow::Game(replay.value().StageCode());
+  }
+  auto* stage = dynamic_cast<GameScene*>(scene.get());
+  if (stage == nullptr) return scene;  // the stage's own error screen
+  if (stage->stage.blockMap != replay.value().pictureMap && replay.value().stage == kReplayPictureStage) {
+    return flow::ReplayError(path, "this version of the game makes other blocks from that picture");
+  }
+  stage->StartPlayback(std::move(replay).value());
+  return scene;
 }
 
 }  // namespace tessarine

@@ -10,23 +10,19 @@
 #include <vector>
 
 #include "platform/image.h"
-#include "platform/input.h"
 #include "platform/picture.h"
 #include "screens/scene.h"
 #include "screens/sprite.h"
+#include "game/stage_recording.h"
 #include "stage/replay.h"
 #include "stage/stage.h"
 
 namespace tessarine {
 
-// Cuts `picture` into ceil(W/64) x ceil(H/64) cells (short at the right and bottom edges) and rates each
-// by the share of its pixels whose alpha is not zero: above one tenth 1, some 2, none 0.
-BlockMap BuildBlockMap(const platform::Picture& picture);
-
-// The stage-play screen: the rules of `Stage` with pictures, sounds and the pause around them. Each tick
-// turns the player's input into a TickInput, steps the stage, clears the broken cells from fgImage and
-// plays the sounds. Fields are public so tests can stage situations and read the outcome.
-class GameScene : public Scene, public Stage {
+// The stage-play screen: the rules of its `Stage` with pictures, sounds and the pause around them. Each
+// tick turns the player's input into a TickInput, steps the stage, clears the broken cells from fgImage
+// and plays the sounds. Fields are public so tests can stage situations and read the outcome.
+class GameScene : public Scene {
  public:
   ~GameScene() override;
   void Draw(platform::Image& screen) override;
@@ -34,14 +30,11 @@ class GameScene : public Scene, public Stage {
   // The cursor hides over a stage in play or waiting for its launch, and shows while paused.
   bool HidesCursor() const override { return !paused; }
 
-  // The stage's operations that change the picture or sound, applied at once (tests call them directly).
-  void destroyBlock(std::int64_t column, std::int64_t row);
-  void destroyBlockImageParts(std::int64_t column, std::int64_t row);
-  void updateBallMovementAndBlockCollision(std::int64_t w, std::int64_t h);
-  void updatePaddleCollision(std::int64_t w, std::int64_t h, std::int64_t panelTop);
-  void updateWallCollision(std::int64_t w, std::int64_t h);
-  // The end tests, giving the win or lose screen when the stage ends.
-  std::unique_ptr<Scene> updateLoseOrWinTransition();
+  // Clears the cells and plays the sounds of `result` (what the stage did in a tick, or in one of its
+  // steps called alone), then keeps the inset's picture in step.
+  void ApplyEvents(const StepResult& result);
+  // The screen that follows `outcome`: none, the win screen or the lose screen.
+  std::unique_ptr<Scene> SceneAfter(StageOutcome outcome);
   // Clears the cell's 64 x 64 square of fgImage (as far as it lies inside) to full transparency.
   void eraseBlockCell(std::int64_t column, std::int64_t row);
 
@@ -51,6 +44,7 @@ class GameScene : public Scene, public Stage {
   // Holds or lets go on the stage and its sound.
   void setPaused(bool on);
 
+  Stage stage;  // the rules' state
   platform::Image bgImage;
   platform::Image fgImage;
   platform::Image ballImage;
@@ -68,30 +62,18 @@ class GameScene : public Scene, public Stage {
 
   // The recording of this play, written to the replays folder when the stage ends (or the game is
   // left during it); none while a replay plays back.
-  std::optional<ReplayRecorder> recorder;
-  bool recordingSaved = false;
+  std::optional<StageRecording> recording;
   // A replay played back: its inputs stand in for the player's, and a click or Escape ends it.
-  std::unique_ptr<Replay> playback;
-  std::optional<ReplayCursor> playbackCursor;
+  std::optional<ReplayPlayback> playback;
 
   // Plays `replay` back on this screen instead of taking the player's input; records nothing.
   void StartPlayback(Replay replay);
 
  protected:
   void ReleasePictures() override;
-  // Clears the cells and plays the sounds of `result`, then keeps the inset's picture in step.
-  void applyEvents(const StepResult& result);
-  // The screen that follows `outcome`: none, the win screen or the lose screen.
-  std::unique_ptr<Scene> sceneAfter(StageOutcome outcome);
-  // Writes the recording to the replays folder, once.
-  void saveRecording(bool cleared);
   // One tick of a replay played back: the title once it is over or ended by the player.
   std::unique_ptr<Scene> updatePlayback();
 };
-
-// The rules' input for one tick from what the player did: cursor x (truncated, bounded), the launch keys,
-// the arrow keys, the D-pad and the stick.
-TickInput MakeTickInput(const platform::InputState& in);
 
 // The stage-play screen of stage `code` ("01" .. "06"), or an error screen naming the picture that failed.
 std::unique_ptr<Scene> NewGameScene(const std::string& code);
@@ -104,7 +86,9 @@ std::unique_ptr<Scene> NewGameScene(const std::string& code);
 std::unique_ptr<Scene> NewPictureGameScene(platform::Picture background, platform::Picture foreground,
                                            std::uint64_t pictureHash = 0, const std::string& keptPictureHash = {});
 
-// State hashes kept in a player's recording: one a second of play.
-inline constexpr std::uint32_t kRecordedCheckpointInterval = 60;
+// The stage of the replay file at `path` (UTF-8), playing it back at real speed with its music and
+// sounds; a click or Escape ends it, P pauses. A replay of a player's own picture needs that picture's
+// file, `picturePath`. A file that cannot be played gives a message screen whose click returns to the title.
+std::unique_ptr<Scene> NewReplayScene(const std::string& path, const std::string& picturePath = {});
 
 }  // namespace tessarine

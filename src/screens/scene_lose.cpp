@@ -1,6 +1,7 @@
 #include "screens/scene_lose.h"
 
-#include "screens/scene_error.h"
+#include "screens/flow.h"
+
 
 namespace tessarine {
 
@@ -9,7 +10,7 @@ std::unique_ptr<Scene> NewLoseScene(const std::string& code) {
   if (auto message =
           LoadResultScene(*scene, "assets/" + code + "/lose_back_image.jpg",
                           "Failed to load lose background image: ", "assets/" + code + "/game_lose_bgm.mp3")) {
-    return NewErrorScene(*message);
+    return flow::Error(*message);
   }
   return scene;
 }

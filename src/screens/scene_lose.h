@@ -4,7 +4,7 @@
 #include <memory>
 #include <string>
 
-#include "screens/scene_result.h"
+#include "screens/result_screen.h"
 
 namespace tessarine {
 

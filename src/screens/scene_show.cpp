@@ -1,14 +1,14 @@
 #include "screens/scene_show.h"
 
+#include "screens/flow.h"
+
 #include <utility>
 
 #include "game/assets.h"
 #include "game/bgm.h"
+#include "game/progress.h"
 #include "screens/menu_focus.h"
 #include "platform/input.h"
-#include "screens/scene_album.h"
-#include "screens/scene_error.h"
-#include "screens/scene_title.h"
 
 namespace tessarine {
 
@@ -39,7 +39,7 @@ std::unique_ptr<Scene> NewShowScene(const std::string& code, std::int64_t number
   scene->number = number;
 
   auto bg = LoadDrawableImage("assets/" + code + "/" + pictureName(number));
-  if (!bg) return NewErrorScene("Failed to load win background image: " + bg.error().Text());
+  if (!bg) return flow::Error("Failed to load win background image: " + bg.error().Text());
   scene->bgImage = std::move(bg).value();
   return scene;
 }
@@ -51,8 +51,8 @@ std::unique_ptr<Scene> ShowScene::Update() {
   const auto& in = platform::CurrentInput();
   if (!in.leftJustPressed && !ReadMenuCommand(in).press) return nullptr;
   PlaySelectSound();
-  if (number == kLastPicture) return LeaveFor(NewAlbumScene);
-  return LeaveFor([code = gameCode, next = number + 1] { return NewShowScene(code, next); });
+  if (number == kLastPicture) return LeaveFor(flow::Album);
+  return LeaveFor([code = gameCode, next = number + 1] { return flow::Show(code, next); });
 }
 
 void ShowScene::ReleasePictures() { bgImage = platform::Image(); }

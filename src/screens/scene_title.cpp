@@ -1,5 +1,7 @@
 #include "screens/scene_title.h"
 
+#include "screens/flow.h"
+
 #include <cstdio>
 #include <utility>
 
@@ -12,11 +14,6 @@
 #include "platform/graphics.h"
 #include "platform/input.h"
 #include "platform/window.h"
-#include "screens/scene_album.h"
-#include "screens/scene_error.h"
-#include "screens/scene_game.h"
-#include "screens/scene_picture.h"
-#include "screens/scene_pictures.h"
 
 namespace tessarine {
 
@@ -60,15 +57,15 @@ std::unique_ptr<Scene> NewTitleScene() {
   auto scene = std::make_unique<TitleScene>();
 
   auto record = LoadOrCreateRecord();
-  if (!record) return NewErrorScene("Failed to initialize game data: " + record.error().Text());
+  if (!record) return flow::Error("Failed to initialize game data: " + record.error().Text());
   scene->isWin = ClearFlagsOf(record.value());
 
   auto bg = LoadDrawableImage("assets/title_back_image.jpg");
-  if (!bg) return NewErrorScene("Failed to load background image: " + bg.error().Text());
+  if (!bg) return flow::Error("Failed to load background image: " + bg.error().Text());
   scene->bgImage = std::move(bg).value();
 
   auto title = LoadDrawableImage("assets/title_image.png");
-  if (!title) return NewErrorScene("Failed to load title image: " + title.error().Text());
+  if (!title) return flow::Error("Failed to load title image: " + title.error().Text());
   scene->titleImage = NewSprite(title.value(), 2);
   scene->titleImage.SetAnimeSpeed(kTitleAnimeSpeed, false);
   scene->titleImage.x = 360;
@@ -76,7 +73,7 @@ std::unique_ptr<Scene> NewTitleScene() {
 
   for (std::size_t i = 0; i < kStageCount; ++i) {
     auto sheet = LoadDrawableImage("assets/" + StageCode(static_cast<std::int64_t>(i) + 1) + "/menu.jpg");
-    if (!sheet) return NewErrorScene("Failed to load menu image: " + sheet.error().Text());
+    if (!sheet) return flow::Error("Failed to load menu image: " + sheet.error().Text());
     Sprite& button = scene->menu[i];
     button = NewSprite(sheet.value(), kMenuFrames);
     button.x = kMenuLeft + kMenuStep * static_cast<std::int64_t>(i % 3);
@@ -87,19 +84,19 @@ std::unique_ptr<Scene> NewTitleScene() {
   if (auto err = PlayBGM("assets/title_bgm.mp3", 1.0)) PrintLine(err->Text());
 
   auto album = LoadDrawableImage("assets/title_album_icon.png");
-  if (!album) return NewErrorScene("Failed to load album icon image: " + album.error().Text());
+  if (!album) return flow::Error("Failed to load album icon image: " + album.error().Text());
   scene->albumIconImage = NewSprite(album.value(), 2);
   scene->albumIconImage.x = 20;
   scene->albumIconImage.y = 900;
 
   auto windowSize = LoadDrawableImage("assets/winsow_size_button.png");
-  if (!windowSize) return NewErrorScene("Failed to load window size icon image: " + windowSize.error().Text());
+  if (!windowSize) return flow::Error("Failed to load window size icon image: " + windowSize.error().Text());
   scene->windowSizeImage = NewSprite(windowSize.value(), 4);
   scene->windowSizeImage.x = 1720;
   scene->windowSizeImage.y = 980;
 
   auto pictures = LoadDrawableImage("assets/title_pictures_button.png");
-  if (!pictures) return NewErrorScene("Failed to load pictures button image: " + pictures.error().Text());
+  if (!pictures) return flow::Error("Failed to load pictures button image: " + pictures.error().Text());
   scene->picturesButton = NewSprite(pictures.value(), 2);
   scene->picturesButton.x = kPicturesButtonX;
   scene->picturesButton.y = kPicturesButtonY;
@@ -126,17 +123,17 @@ std::unique_ptr<Scene> TitleScene::Update() {
   // A file dropped onto the title becomes a stage of its own; more dropped with it are kept for later.
   if (!in.droppedFiles.empty()) {
     BackgroundImports().Add({in.droppedFiles.begin() + 1, in.droppedFiles.end()});
-    return leaveFor([&] { return NewPreparePictureScene(in.droppedFiles.front()); });
+    return leaveFor([&] { return flow::PreparePicture(in.droppedFiles.front()); });
   }
 
   if (in.leftJustPressed) {
     for (std::size_t i = 0; i < kStageCount; ++i) {
       if (!menu[i].Contains(cx, cy)) continue;
       if (i == kLastStage && !isClearAll()) break;  // the sixth stage is still locked
-      return leaveFor([&] { return NewGameScene(StageCode(static_cast<std::int64_t>(i) + 1)); });
+      return leaveFor([&] { return flow::Game(StageCode(static_cast<std::int64_t>(i) + 1)); });
     }
-    if (albumIconImage.Contains(cx, cy)) return leaveFor(NewAlbumScene);
-    if (frameIndex >= kIconsEntry && picturesButton.Contains(cx, cy)) return leaveFor([] { return NewPicturesScene(); });
+    if (albumIconImage.Contains(cx, cy)) return leaveFor(flow::Album);
+    if (frameIndex >= kIconsEntry && picturesButton.Contains(cx, cy)) return leaveFor([] { return flow::YourPictures(); });
     if (windowSizeImage.Contains(cx, cy)) toggleFullscreen();
   }
   if (auto next = updateMenuFocus()) return next;
@@ -173,11 +170,11 @@ std::unique_ptr<Scene> TitleScene::updateMenuFocus() {
   const auto focused = focus.Focused();
   if (!command.press || !focused) return nullptr;
   if (*focused < kStageCount) {
-    return leaveFor([&] { return NewGameScene(StageCode(static_cast<std::int64_t>(*focused) + 1)); });
+    return leaveFor([&] { return flow::Game(StageCode(static_cast<std::int64_t>(*focused) + 1)); });
   }
-  if (*focused == kAlbumTarget) return leaveFor(NewAlbumScene);
+  if (*focused == kAlbumTarget) return leaveFor(flow::Album);
   if (*focused == kWindowSizeTarget) toggleFullscreen();
-  if (*focused == kPicturesTarget) return leaveFor([] { return NewPicturesScene(); });
+  if (*focused == kPicturesTarget) return leaveFor([] { return flow::YourPictures(); });
   return nullptr;
 }
 

@@ -1,13 +1,13 @@
 #include "screens/scene_win.h"
 
+#include "screens/flow.h"
+
 #include <utility>
 
 #include "base/log.h"
 #include "game/appdata.h"
 #include "game/assets.h"
 #include "game/progress.h"
-#include "screens/scene_error.h"
-#include "screens/scene_title.h"
 
 namespace tessarine {
 
@@ -26,11 +26,11 @@ std::unique_ptr<Scene> NewWinScene(const std::string& code) {
   auto scene = std::make_unique<WinScene>();
 
   // The clear is stored before any picture loads, so a broken picture cannot lose it.
-  if (auto err = scene->updateAppData(code)) return NewErrorScene("Failed to update game data: " + err->Text());
+  if (auto err = scene->updateAppData(code)) return flow::Error("Failed to update game data: " + err->Text());
 
   if (auto message = LoadResultScene(*scene, "assets/" + code + "/win_back_image.jpg",
                                      "Failed to load win background image: ", "assets/" + code + "/game_win_bgm.mp3")) {
-    return NewErrorScene(*message);
+    return flow::Error(*message);
   }
   return scene;
 }

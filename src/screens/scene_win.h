@@ -5,7 +5,7 @@
 #include <string>
 
 #include "base/result.h"
-#include "screens/scene_result.h"
+#include "screens/result_screen.h"
 
 namespace tessarine {
 

@@ -344,4 +344,14 @@ std::optional<TickInput> ReplayCursor::Next() {
   return std::nullopt;
 }
 
+ReplayPlayback::ReplayPlayback(Replay replay)
+    : replay_(std::make_unique<Replay>(std::move(replay))), cursor_(*replay_) {}
+
+std::string ReplayPlayback::Verdict(const Stage& stage, const char* how) {
+  const bool same = stage.StateHash() == replay_->finalHash;
+  const char* end = cursor_.Next() ? "left before its end"
+                                   : (same ? "the final state matches" : "the final state does not match");
+  return std::string("replay ") + how + ": " + end;
+}
+
 }  // namespace tessarine

@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -109,6 +110,22 @@ class ReplayCursor {
   const std::vector<ReplayRun>* runs_;
   std::size_t run_ = 0;
   std::uint32_t used_ = 0;
+};
+
+// A replay watched on a stage: its inputs tick by tick in place of the player's, then how its end
+// compares with the recorded one.
+class ReplayPlayback {
+ public:
+  explicit ReplayPlayback(Replay replay);
+  // The next tick's input, or nothing when the replay is over.
+  std::optional<TickInput> Next() { return cursor_.Next(); }
+  // One line on the end of the watching, `how` being "ended" (by the player) or "over": whether it was
+  // left before the replay's end, else whether `stage` ended in the recorded state.
+  std::string Verdict(const Stage& stage, const char* how);
+
+ private:
+  std::unique_ptr<Replay> replay_;  // where the cursor reads: never moves
+  ReplayCursor cursor_;
 };
 
 }  // namespace tessarine

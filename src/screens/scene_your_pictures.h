@@ -1,4 +1,4 @@
-// PicturesScene: "Your pictures", the photos the player has played, kept between runs.
+// YourPicturesScene: "Your pictures", the photos the player has played, kept between runs.
 #pragma once
 
 #include <cstdint>
@@ -38,10 +38,10 @@ int PageCount(std::size_t pictures);
 
 class Scene;
 // "Your pictures" on page `page` (clamped), or an error screen.
-std::unique_ptr<Scene> NewPicturesScene(int page = 0);
+std::unique_ptr<Scene> NewYourPicturesScene(int page = 0);
 
 // Thumbnails a page at a time, a picker for new files, and the way back to the title.
-class PicturesScene : public Scene {
+class YourPicturesScene : public Scene {
  public:
   // A text as drawn: lettered at its own size, or (without the glyph atlas) in the debug font magnified.
   struct Text {
@@ -83,7 +83,7 @@ class PicturesScene : public Scene {
   Sprite returnButtonImage;     // "assets/return_menu_button.png", 2 frames at (20, 976)
 
  private:
-  friend std::unique_ptr<Scene> NewPicturesScene(int page);
+  friend std::unique_ptr<Scene> NewYourPicturesScene(int page);
   // The command of a tile press: play its picture (or open the picker on "Add a picture").
   std::unique_ptr<Scene> pressTile(int slot);
   std::unique_ptr<Scene> view(const StoredPicture& picture);

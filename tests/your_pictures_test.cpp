@@ -11,8 +11,8 @@
 #include "menus_fixture.h"
 #include "platform/file_picker.h"
 #include "platform/picture.h"
-#include "screens/scene_picture.h"
-#include "screens/scene_pictures.h"
+#include "screens/scene_picture_stage.h"
+#include "screens/scene_your_pictures.h"
 #include "screens/scene_title.h"
 
 namespace tessarine::test {
@@ -92,20 +92,20 @@ class PicturesTest : public MenuTest {
     return hashes;
   }
 
-  std::unique_ptr<PicturesScene> Build(int page = 0) {
-    auto scene = NewPicturesScene(page);
-    auto* pictures = dynamic_cast<PicturesScene*>(scene.get());
+  std::unique_ptr<YourPicturesScene> Build(int page = 0) {
+    auto scene = NewYourPicturesScene(page);
+    auto* pictures = dynamic_cast<YourPicturesScene*>(scene.get());
     EXPECT_NE(pictures, nullptr) << ErrorText(scene);
     if (pictures == nullptr) return nullptr;
     scene.release();
-    return std::unique_ptr<PicturesScene>(pictures);
+    return std::unique_ptr<YourPicturesScene>(pictures);
   }
 
   static platform::InputState ClickAt(std::pair<int, int> p) { return Click(p.first, p.second); }
   static platform::InputState Press(Key key) { return WithPressed(Idle(5, 5), {key}); }
 
   // The seed of the picture on tile `slot`, 0 for "Add a picture", -1 for an empty tile.
-  static int SeedOn(const PicturesScene& scene, int slot) {
+  static int SeedOn(const YourPicturesScene& scene, int slot) {
     const auto item = scene.ItemAt(slot);
     if (!item) return -1;
     if (*item == 0) return 0;
@@ -354,7 +354,7 @@ TEST_F(PicturesTest, OnlyACleardPictureCanBeViewedWholeAndTheViewerLeadsBack) {
   auto* viewer = dynamic_cast<PictureViewScene*>(next.get());
   ASSERT_NE(viewer, nullptr);
   EXPECT_EQ(viewer->picture.Width(), 48) << "the kept copy, whole";
-  EXPECT_NE(dynamic_cast<PicturesScene*>(Tick(*viewer, Click(10, 10)).get()), nullptr);
+  EXPECT_NE(dynamic_cast<YourPicturesScene*>(Tick(*viewer, Click(10, 10)).get()), nullptr);
 
   // The cleared mark shows on the cleared tile only.
   const auto pixels = Frame(*scene, Idle(5, 5));
@@ -379,7 +379,7 @@ TEST_F(PicturesTest, TheTitlesButtonOpensTheScreen) {
   ASSERT_NE(t, nullptr) << ErrorText(title);
   t->frameIndex = 100;
   auto next = Tick(*t, Click(1536 + 180, 860 + 52));
-  EXPECT_NE(dynamic_cast<PicturesScene*>(next.get()), nullptr) << ErrorText(next);
+  EXPECT_NE(dynamic_cast<YourPicturesScene*>(next.get()), nullptr) << ErrorText(next);
 }
 
 }  // namespace

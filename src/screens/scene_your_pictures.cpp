@@ -1,4 +1,7 @@
-#include "screens/scene_pictures.h"
+#include "screens/scene_your_pictures.h"
+
+#include "screens/flow.h"
+#include "screens/widgets.h"
 
 #include <algorithm>
 #include <utility>
@@ -13,9 +16,6 @@
 #include "platform/photo.h"
 #include "platform/text.h"
 #include "screens/lettering.h"
-#include "screens/scene_error.h"
-#include "screens/scene_picture.h"
-#include "screens/scene_title.h"
 
 namespace tessarine {
 
@@ -74,7 +74,7 @@ platform::Image printed(const std::string& text) {
 // Lines of text (one a '\n') in the game's lettering (the body face), each centred, on a transparent
 // image drawn at its own size. A line wider than `maxWidth` pixels is broken between words when `wrap`,
 // else cut short with "…". In the debug font, to be drawn magnified, when the glyph atlas cannot be had.
-using Lettered = PicturesScene::Text;
+using Lettered = YourPicturesScene::Text;
 Lettered lettered(const std::string& text, int maxWidth, bool wrap = false) {
   if (text.empty()) return {};
   auto atlas = LoadImage("assets/lettering.png");
@@ -181,20 +181,20 @@ int PageCount(std::size_t pictures) {
   return static_cast<int>((pictures + 1 + kTilesPerPage - 1) / kTilesPerPage);
 }
 
-std::unique_ptr<Scene> NewPicturesScene(int page) {
-  auto scene = std::make_unique<PicturesScene>();
+std::unique_ptr<Scene> NewYourPicturesScene(int page) {
+  auto scene = std::make_unique<YourPicturesScene>();
 
   auto bg = LoadDrawableImage("assets/album_back_image.jpg");
-  if (!bg) return NewErrorScene("Failed to load background image: " + bg.error().Text());
+  if (!bg) return flow::Error("Failed to load background image: " + bg.error().Text());
   scene->bgImage = std::move(bg).value();
   auto title = LoadDrawableImage("assets/pictures_title_image.png");
-  if (!title) return NewErrorScene("Failed to load title image: " + title.error().Text());
+  if (!title) return flow::Error("Failed to load title image: " + title.error().Text());
   scene->titleImage = std::move(title).value();
   auto add = LoadDrawableImage("assets/pictures_add_tile.png");
-  if (!add) return NewErrorScene("Failed to load add picture image: " + add.error().Text());
+  if (!add) return flow::Error("Failed to load add picture image: " + add.error().Text());
   scene->addTile = NewSprite(add.value(), 2);
   auto buttons = LoadDrawableImage("assets/pictures_buttons.png");
-  if (!buttons) return NewErrorScene("Failed to load page button image: " + buttons.error().Text());
+  if (!buttons) return flow::Error("Failed to load page button image: " + buttons.error().Text());
   const auto pair = [&](int first) {
     const int w = buttons.value().Width() / 8;
     return NewSprite(buttons.value().SubImage({first * w, 0, (first + 2) * w, buttons.value().Height()}), 2);
@@ -207,13 +207,9 @@ std::unique_ptr<Scene> NewPicturesScene(int page) {
   scene->nextButton.x = kNextX;
   scene->previousButton.y = scene->nextButton.y = kBottomRow;
   auto cleared = LoadDrawableImage("assets/pictures_cleared_mark.png");
-  if (!cleared) return NewErrorScene("Failed to load cleared mark image: " + cleared.error().Text());
+  if (!cleared) return flow::Error("Failed to load cleared mark image: " + cleared.error().Text());
   scene->clearedMark = std::move(cleared).value();
-  auto back = LoadDrawableImage("assets/return_menu_button.png");
-  if (!back) return NewErrorScene("Failed to load return button image: " + back.error().Text());
-  scene->returnButtonImage = NewSprite(back.value(), 2);
-  scene->returnButtonImage.x = 20;
-  scene->returnButtonImage.y = kBottomRow;
+  if (auto message = LoadReturnButton(scene->returnButtonImage)) return flow::Error(*message);
 
   scene->shade_ = platform::Image::Blank(1, 1);
   scene->shade_.Fill(kShade);
@@ -234,13 +230,13 @@ std::unique_ptr<Scene> NewPicturesScene(int page) {
   return scene;
 }
 
-std::optional<std::size_t> PicturesScene::ItemAt(int slot) const {
+std::optional<std::size_t> YourPicturesScene::ItemAt(int slot) const {
   const std::size_t item = static_cast<std::size_t>(page) * kTilesPerPage + static_cast<std::size_t>(slot);
   if (slot < 0 || slot >= kTilesPerPage || item > pictures.size()) return std::nullopt;
   return item;
 }
 
-void PicturesScene::Reload() {
+void YourPicturesScene::Reload() {
   pictures = store ? store->List() : std::vector<StoredPicture>{};
   std::reverse(pictures.begin(), pictures.end());
   if (confirmRemove && std::none_of(pictures.begin(), pictures.end(),
@@ -250,7 +246,7 @@ void PicturesScene::Reload() {
   ShowPage(page);
 }
 
-void PicturesScene::ShowPage(int wanted) {
+void YourPicturesScene::ShowPage(int wanted) {
   page = std::clamp(wanted, 0, PageCount(pictures.size()) - 1);
   thumbs.assign(kTilesPerPage, platform::Image{});
   for (int slot = 0; slot < kTilesPerPage; ++slot) {
@@ -264,13 +260,13 @@ void PicturesScene::ShowPage(int wanted) {
                         : Lettered{};
 }
 
-void PicturesScene::setStatus(const std::string& text) {
+void YourPicturesScene::setStatus(const std::string& text) {
   if (text == status) return;
   status = text;
   statusText_ = lettered(text, kPreviousX - kStatusLeft - 24);
 }
 
-void PicturesScene::openPicker() {
+void YourPicturesScene::openPicker() {
   if (!picker) picker = platform::NewSystemFilePicker();
   if (picker->IsOpen()) return;  // one dialog at a time
   if (!picker->Open()) {
@@ -282,13 +278,13 @@ void PicturesScene::openPicker() {
   setStatus("Choose pictures in the dialog...");
 }
 
-std::unique_ptr<Scene> PicturesScene::back() {
+std::unique_ptr<Scene> YourPicturesScene::back() {
   StopBGM();
   PlaySelectSound();
-  return NewTitleScene();
+  return flow::Title();
 }
 
-std::unique_ptr<Scene> PicturesScene::view(const StoredPicture& picture) {
+std::unique_ptr<Scene> YourPicturesScene::view(const StoredPicture& picture) {
   if (!store) return nullptr;
   auto bytes = platform::ReadPhotoFile(store->CoverPath(picture.hash));
   if (!bytes) return nullptr;
@@ -301,7 +297,7 @@ std::unique_ptr<Scene> PicturesScene::view(const StoredPicture& picture) {
   return scene;
 }
 
-void PicturesScene::armOrRemove(const std::string& hash) {
+void YourPicturesScene::armOrRemove(const std::string& hash) {
   if (confirmRemove != hash) {
     confirmRemove = hash;
     confirmText_ = lettered("Remove it?\nPress again.", kTileWidth - 24, true);
@@ -317,7 +313,7 @@ void PicturesScene::armOrRemove(const std::string& hash) {
   Reload();
 }
 
-std::unique_ptr<Scene> PicturesScene::pressTile(int slot) {
+std::unique_ptr<Scene> YourPicturesScene::pressTile(int slot) {
   const auto item = ItemAt(slot);
   if (!item) return nullptr;
   PlaySelectSound();
@@ -327,10 +323,10 @@ std::unique_ptr<Scene> PicturesScene::pressTile(int slot) {
   }
   StopBGM();
   const StoredPicture& picture = pictures[*item - 1];
-  return NewPreparePictureScene(store->CoverPath(picture.hash), picture.hash);
+  return flow::PreparePicture(store->CoverPath(picture.hash), picture.hash);
 }
 
-std::unique_ptr<Scene> PicturesScene::Update() {
+std::unique_ptr<Scene> YourPicturesScene::Update() {
   HandleWindowRestore();
   EnsureBGMLooping();
   const auto& in = platform::CurrentInput();
@@ -425,7 +421,7 @@ std::unique_ptr<Scene> PicturesScene::Update() {
   return nullptr;
 }
 
-void PicturesScene::Draw(platform::Image& screen) {
+void YourPicturesScene::Draw(platform::Image& screen) {
   screen.DrawImage(bgImage);
   platform::DrawOptions titleAt;
   titleAt.geoM.Translate((kScreenWidth - titleImage.Width()) / 2.0, kTitleTop);
@@ -505,7 +501,7 @@ std::unique_ptr<Scene> PictureViewScene::Update() {
   const MenuCommand keys = ReadMenuCommand(in);
   if (!in.leftJustPressed && !keys.press && !keys.back) return nullptr;
   PlaySelectSound();
-  return NewPicturesScene(page);
+  return flow::YourPictures(page);
 }
 
 void PictureViewScene::Draw(platform::Image& screen) { screen.DrawImage(picture); }

@@ -9,26 +9,13 @@
 #include <string>
 
 #include "base/result.h"
+#include "game/picture_stage.h"
 #include "platform/image.h"
 #include "platform/picture.h"
 #include "screens/scene.h"
-#include "screens/scene_result.h"
+#include "screens/result_screen.h"
 
 namespace tessarine {
-
-// The two pictures of a picture stage, both 1920 x 1080 and upright, and where the picture is kept.
-struct PictureStage {
-  platform::Picture background;  // the player's picture, scaled to cover the screen
-  platform::Picture foreground;  // the stained glass made from it
-  std::uint64_t fileHash = 0;    // hash of the file's bytes: names the picture in a replay
-  std::string hash;              // its name among the kept pictures; "" when it could not be kept
-};
-
-// Reads the file at `path` (UTF-8), decodes it, scales it to cover the screen and makes its stained
-// glass. A new file (no `storedHash`) is also added to the kept pictures; a kept picture's own copy is
-// played as the picture `storedHash`. Safe to run on any thread. The error's text says in plain words
-// what went wrong.
-Result<PictureStage> PreparePictureStage(const std::string& path, const std::string& storedHash = {});
 
 // Shown while the picture is prepared on a worker thread; the window keys keep working meanwhile.
 // Becomes the picture stage, or the message for a file that cannot be played.
@@ -40,7 +27,8 @@ class PreparePictureScene : public Scene {
 
   std::string path;                        // the file being prepared
   std::string storedHash;                  // the kept picture it is, or "" for a new file
-  std::future<Result<PictureStage>> work;  // the worker's result
+  std::future<Result<PictureStage>> work;  // the worker's result, when it runs on a thread
+  std::optional<PictureStagePreparation> steps;  // else the steps run a tick at a time
   platform::Image page;                     // the whole screen but the dots
   platform::Image dotImage;                // one waiting dot
   std::int64_t frames = 0;                 // frames drawn, for the waiting dots

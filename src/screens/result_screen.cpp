@@ -1,28 +1,19 @@
-#include "screens/scene_result.h"
+#include "screens/result_screen.h"
+
+#include "screens/flow.h"
+#include "screens/widgets.h"
 
 #include <utility>
 
 #include "base/log.h"
 #include "game/assets.h"
 #include "game/bgm.h"
+#include "game/progress.h"
 #include "platform/input.h"
-#include "screens/scene_title.h"
 
 namespace tessarine {
 
-namespace {
-constexpr std::int64_t kReturnButtonX = 20;
-constexpr std::int64_t kReturnButtonY = 976;
-}  // namespace
-
-std::optional<std::string> LoadReturnButton(ResultScene& scene) {
-  auto button = LoadDrawableImage("assets/return_menu_button.png");
-  if (!button) return "Failed to load return button image: " + button.error().Text();
-  scene.returnButtonImage = NewSprite(button.value(), 2);
-  scene.returnButtonImage.x = kReturnButtonX;
-  scene.returnButtonImage.y = kReturnButtonY;
-  return std::nullopt;
-}
+std::optional<std::string> LoadReturnButton(ResultScene& scene) { return LoadReturnButton(scene.returnButtonImage); }
 
 std::optional<std::string> LoadResultScene(ResultScene& scene, const std::string& picturePath,
                                            const std::string& picturePrefix, const std::string& musicPath) {
@@ -40,13 +31,13 @@ std::unique_ptr<Scene> ResultScene::Update() {
   if (in.leftJustPressed && returnButtonImage.Contains(in.CursorXInt(), in.CursorYInt())) {
     StopBGM();
     PlaySelectSound();
-    return LeaveFor(NewTitleScene);
+    return LeaveFor(flow::Title);
   }
   const MenuCommand command = focus.Update(in, {MenuFocus::CentreOf(returnButtonImage)});
   if (command.back || (command.press && focus.Is(0))) {
     StopBGM();
     PlaySelectSound();
-    return LeaveFor(NewTitleScene);
+    return LeaveFor(flow::Title);
   }
   return nullptr;
 }
