@@ -62,8 +62,7 @@ INSTANTIATE_TEST_SUITE_P(
         Case{{"--Fullscreen"}, Action::Fail, std::nullopt, "tessarine: unknown option '--Fullscreen'"},
         Case{{"--bogus=1"}, Action::Fail, std::nullopt, "tessarine: unknown option '--bogus'"},
         Case{{"--fullscreen=yes"}, Action::Fail, std::nullopt, "tessarine: option '--fullscreen' takes no value"},
-        Case{{"--replay", "r.tsrp", "extra.png"}, Action::Fail, std::nullopt,
-             "tessarine: unexpected argument 'extra.png'"},
+        Case{{"--replay", "r", "x.png"}, Action::Fail, std::nullopt, "tessarine: unexpected argument 'x.png'"},
         Case{{"-"}, Action::Fail, std::nullopt, "tessarine: unexpected argument '-'"},
         Case{{""}, Action::Fail, std::nullopt, "tessarine: unexpected argument ''"},
         Case{{"a.png", ""}, Action::Fail, std::nullopt, "tessarine: unexpected argument ''"}));
@@ -126,7 +125,7 @@ TEST(CommandLinePicture, FilesWithoutAnOptionPlayTheFirstAndKeepTheRest) {
       {{"--picture", "a.png", "b.jpg"}, "a.png", {"b.jpg"}},  // --picture names the one to play
       {{"b.jpg", "--picture", "a.png"}, "a.png", {"b.jpg"}},
       {{"--", "--help", "-x.png"}, "--help", {"-x.png"}},  // after "--" every argument is a file
-      {{"a.png", "a.png"}, "a.png", {"a.png"}},             // the same photo is kept once by the store
+      {{"a.png", "a.png"}, "a.png", {"a.png"}},            // the same photo is kept once by the store
   };
   for (const FilesCase& c : cases) {
     SCOPED_TRACE(testing::PrintToString(c.args));

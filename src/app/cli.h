@@ -11,9 +11,10 @@ namespace tessarine {
 struct StartOptions {
   std::optional<bool> fullscreen;      // true: open fullscreen; false or unset: a 960 x 540 window
   std::optional<std::string> picture;  // a picture file to play as a stage instead of opening the title
-  std::vector<std::string> morePictures;  // further picture files, kept in "Your pictures" (never empty names)
   std::optional<std::string> replay;   // a replay file to watch instead of opening the title
   bool check = false;                  // with `replay`: step it headless and say whether it still matches
+  // Further picture files, kept in "Your pictures" as they are given (no name is empty).
+  std::vector<std::string> morePictures;
 };
 
 // What the command line asks the program to do.
