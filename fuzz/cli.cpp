@@ -22,6 +22,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     case CommandLine::Action::Run:
       FUZZ_CHECK(line.text.empty());
       FUZZ_CHECK(!line.options.picture || !line.options.picture->empty());
+      FUZZ_CHECK(line.options.morePictures.empty() || (line.options.picture && !line.options.replay));
+      for (const std::string& more : line.options.morePictures) FUZZ_CHECK(!more.empty());
       break;
     case CommandLine::Action::PrintHelp:
       FUZZ_CHECK(line.text == tessarine::HelpText());

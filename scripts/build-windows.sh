@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Builds the Windows release of Tessarine on Debian 12: dist/Tessarine-<version>-windows-x64.zip, one
-# tessarine.exe (no DLLs beside it) with the licence texts and a read-me for players.
+# tessarine.exe (no DLLs beside it) with the licence texts and a read-me for players, and the installer
+# made from it, dist/Tessarine-<version>-windows-x64.msi (scripts/build-msi.sh).
 #
 # It installs Debian's MinGW-w64 cross toolchain (with apt-get, through sudo when you are not root),
 # cross-builds the libraries from Debian's source packages once into build/windows-deps/
@@ -59,3 +60,6 @@ zip_path=$root/dist/$name.zip
 rm -f "$zip_path"
 (cd build/windows/package && find "$name" -print | LC_ALL=C sort | TZ=UTC zip -X -D -9 -q "$zip_path" -@)
 echo "Windows release: dist/$name.zip ($(du -k "$zip_path" | cut -f1) KiB)"
+
+# The installer, made from that zip.
+scripts/build-msi.sh "$zip_path"

@@ -17,7 +17,7 @@ test_pkgs=(googletest libgtest-dev xvfb xauth xfonts-base fonts-dejavu-core xdot
 package_pkgs=(dpkg-dev file gzip)
 
 windows_pkgs=(cmake ninja-build g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 mingw-w64-x86-64-dev nasm
-              dpkg-dev xz-utils zip)
+              dpkg-dev xz-utils zip unzip wixl)
 wine_pkgs=(wine wine64)
 web_pkgs=(cmake ninja-build emscripten nodejs dpkg-dev xz-utils zip)
 web_test_pkgs=(chromium)

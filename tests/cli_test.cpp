@@ -62,11 +62,10 @@ INSTANTIATE_TEST_SUITE_P(
         Case{{"--Fullscreen"}, Action::Fail, std::nullopt, "tessarine: unknown option '--Fullscreen'"},
         Case{{"--bogus=1"}, Action::Fail, std::nullopt, "tessarine: unknown option '--bogus'"},
         Case{{"--fullscreen=yes"}, Action::Fail, std::nullopt, "tessarine: option '--fullscreen' takes no value"},
-        Case{{"picture.png"}, Action::Fail, std::nullopt, "tessarine: unexpected argument 'picture.png'"},
-        Case{{"--fullscreen", "extra"}, Action::Fail, std::nullopt, "tessarine: unexpected argument 'extra'"},
+        Case{{"--replay", "r", "x.png"}, Action::Fail, std::nullopt, "tessarine: unexpected argument 'x.png'"},
         Case{{"-"}, Action::Fail, std::nullopt, "tessarine: unexpected argument '-'"},
         Case{{""}, Action::Fail, std::nullopt, "tessarine: unexpected argument ''"},
-        Case{{"--", "--help"}, Action::Fail, std::nullopt, "tessarine: unexpected argument '--help'"}));
+        Case{{"a.png", ""}, Action::Fail, std::nullopt, "tessarine: unexpected argument ''"}));
 
 TEST(CommandLineText, HelpNamesEveryOptionAndTheControls) {
   const std::string help = HelpText();
@@ -94,7 +93,6 @@ TEST(CommandLinePicture, TakesTheFileThatFollows) {
       {{"--picture"}, std::nullopt, std::nullopt},
       {{"--picture="}, std::nullopt, std::nullopt},
       {{"--picture", ""}, std::nullopt, std::nullopt},
-      {{"--picture", "a.png", "stray"}, std::nullopt, std::nullopt},
   };
   for (const PictureCase& c : cases) {
     SCOPED_TRACE(testing::PrintToString(c.args));
@@ -109,6 +107,35 @@ TEST(CommandLinePicture, TakesTheFileThatFollows) {
     EXPECT_EQ(line.options.fullscreen, c.fullscreen);
   }
   EXPECT_EQ(ParseCommandLine({"--picture"}).text.substr(0, 45), "tessarine: option '--picture' needs a file\nUs");
+}
+
+// Files given without an option, as a file manager's "Open with" passes them (Exec=tessarine %F): the
+// first plays as with --picture, the others are kept in "Your pictures".
+TEST(CommandLinePicture, FilesWithoutAnOptionPlayTheFirstAndKeepTheRest) {
+  using Files = std::vector<std::string>;
+  struct FilesCase {
+    std::vector<std::string> args;
+    std::string picture;
+    Files more;
+  };
+  const FilesCase cases[] = {
+      {{"/home/me/Pictures/holiday.jpg"}, "/home/me/Pictures/holiday.jpg", {}},
+      {{"a.png", "b.jpg", "c.jpeg"}, "a.png", {"b.jpg", "c.jpeg"}},
+      {{"été — 1.png", "--fullscreen", "b.jpg"}, "été — 1.png", {"b.jpg"}},
+      {{"--picture", "a.png", "b.jpg"}, "a.png", {"b.jpg"}},  // --picture names the one to play
+      {{"b.jpg", "--picture", "a.png"}, "a.png", {"b.jpg"}},
+      {{"--", "--help", "-x.png"}, "--help", {"-x.png"}},  // after "--" every argument is a file
+      {{"a.png", "a.png"}, "a.png", {"a.png"}},            // the same photo is kept once by the store
+  };
+  for (const FilesCase& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(c.args));
+    const CommandLine line = ParseCommandLine(c.args);
+    ASSERT_EQ(line.action, Action::Run) << line.text;
+    EXPECT_EQ(line.options.picture, c.picture);
+    EXPECT_EQ(line.options.morePictures, c.more);
+  }
+  EXPECT_TRUE(ParseCommandLine({"--fullscreen"}).options.morePictures.empty());
+  EXPECT_EQ(ParseCommandLine({"a.png", "--version"}).action, Action::PrintVersion);
 }
 
 TEST(CommandLineText, AnswerReturnsTheExitStatus) {

@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdio>
+#include <iterator>
 #include <string_view>
 #include <utility>
 
@@ -20,7 +21,7 @@ constexpr std::string_view kPictureOption = "--picture";
 constexpr std::string_view kReplayOption = "--replay";
 
 constexpr std::string_view kUsage =
-    "Usage: tessarine [--fullscreen | --windowed] [--picture FILE] [--replay FILE [--check]]\n";
+    "Usage: tessarine [--fullscreen | --windowed] [--picture FILE] [--replay FILE [--check]] [FILE...]\n";
 
 constexpr std::string_view kOptions =
     "Options:\n"
@@ -32,7 +33,9 @@ constexpr std::string_view kOptions =
     "  --check        with --replay: step it without a window as fast as possible and say\n"
     "                 whether it still ends in the same state (exit 0 yes, 1 no, 2 unreadable)\n"
     "  -h, --help     show this help and exit\n"
-    "  --version      show the version and exit\n";
+    "  --version      show the version and exit\n"
+    "  FILE...        PNG or JPEG photos: the first plays as with --picture, the others\n"
+    "                 are kept in \"Your pictures\"\n";
 
 constexpr std::string_view kControls =
     "Controls:\n"
@@ -103,11 +106,14 @@ std::string VersionText() { return "Tessarine " TESSARINE_VERSION "\n"; }
 
 CommandLine ParseCommandLine(const std::vector<std::string>& args) {
   CommandLine line;
+  std::vector<std::string> files;
   bool optionsEnded = false;
   for (std::size_t i = 0; i < args.size(); ++i) {
     const std::string& arg = args[i];
-    if (optionsEnded || arg.empty() || arg == "-" || arg[0] != '-') {
-      return failure("unexpected argument '" + arg + "'");
+    if (arg.empty() || arg == "-") return failure("unexpected argument '" + arg + "'");
+    if (optionsEnded || arg[0] != '-') {
+      files.push_back(arg);
+      continue;
     }
     if (arg == "--") {
       optionsEnded = true;
@@ -136,6 +142,10 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args) {
     if (line.action != CommandLine::Action::Run) return line;
   }
   if (line.options.check && !line.options.replay) return failure("option '--check' needs --replay FILE");
+  if (!files.empty() && line.options.replay) return failure("unexpected argument '" + files.front() + "'");
+  auto more = files.begin();
+  if (!files.empty() && !line.options.picture) line.options.picture = std::move(*more++);
+  line.options.morePictures.assign(std::make_move_iterator(more), std::make_move_iterator(files.end()));
   return line;
 }
 

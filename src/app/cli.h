@@ -13,6 +13,8 @@ struct StartOptions {
   std::optional<std::string> picture;  // a picture file to play as a stage instead of opening the title
   std::optional<std::string> replay;   // a replay file to watch instead of opening the title
   bool check = false;                  // with `replay`: step it headless and say whether it still matches
+  // Further picture files, kept in "Your pictures" as they are given (no name is empty).
+  std::vector<std::string> morePictures;
 };
 
 // What the command line asks the program to do.
@@ -32,8 +34,10 @@ struct CommandLine {
 inline constexpr int kUsageExitStatus = 2;
 
 // Reads the arguments (without the program name) from left to right. --help or --version answers at
-// once, so later arguments are not looked at; an unknown option or a stray argument fails with one
-// line naming it, followed by the usage.
+// once, so later arguments are not looked at; an unknown option fails with one line naming it, followed
+// by the usage. Arguments that are no option (and every one after "--") are picture files, as a file
+// manager's "Open with" passes them: the first plays as with --picture (unless --picture names one) and
+// the rest are kept, as a drop of several files does. With --replay they are an error.
 CommandLine ParseCommandLine(const std::vector<std::string>& args);
 
 // Prints the text of a command line whose action is not Run on its stream; returns the exit status.

@@ -205,6 +205,8 @@ int RunGame(const StartOptions& start) {
   }
 
   auto game = NewGame(start.picture.value_or(""), start.replay.value_or(""));
+  // Several files opened with the game: the first plays, the others are kept, as a drop of several does.
+  if (!start.morePictures.empty()) BackgroundImports().Add(start.morePictures);
   if (auto err = platform::RunLoop(*game, *graphics.value())) {
     LogFatal(err->Text());
     std::_Exit(1);

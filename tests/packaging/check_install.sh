@@ -29,7 +29,8 @@ mandoc -T lint -W warning "$TMP/tessarine.6" || fail "mandoc -T lint"
 
 # The desktop entry starts the installed program and names an installed icon; the metadata launches
 # the entry.
-grep -qx 'Exec=tessarine' "$desktop" || fail "Exec= is not the installed program"
+grep -qx 'Exec=tessarine %F' "$desktop" || fail "Exec= is not the installed program taking files"
+grep -qx 'MimeType=image/png;image/jpeg;' "$desktop" || fail "the desktop entry does not offer to open PNG and JPEG files"
 icon=$(sed -n 's/^Icon=//p' "$desktop")
 for dir in "$P"/share/icons/hicolor/*/apps; do
   size=${dir%/apps}

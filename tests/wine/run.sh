@@ -15,7 +15,13 @@
 #    AppData\Local\Halvenor, and F11 and Escape switch fullscreen as in 1.
 # 4. In that prefix, "Your pictures": "Add a picture" opens the common Open dialog; a file typed into it
 #    is kept beside the save file.
-# A missing zip skips the run (status 77), unless TESSARINE_REQUIRE_WINDOWS_ZIP is set.
+# 5. In that prefix, the installer (the .msi beside the zip, or the second argument): installed silently
+#    for that user, the Start menu shortcut with its icon, the uninstall entry (version, publisher) and
+#    "Open with" registered for .png, .jpg and .jpeg without taking over their default; the game started
+#    through that registered command plays a photo from a folder with a non-ASCII name; removed
+#    silently, it leaves the save folder (progress and pictures) and nothing else.
+# A missing zip skips the run (status 77), unless TESSARINE_REQUIRE_WINDOWS_ZIP is set; a missing .msi
+# then fails it too.
 set -euo pipefail
 HERE=$(cd "$(dirname "$0")" && pwd)
 E2E_DIR=$HERE/../e2e
@@ -26,6 +32,7 @@ if [[ ! -f ${1:-} ]]; then
   exit 77
 fi
 ZIP=$(realpath "$1")
+MSI=${2:-${ZIP%.zip}.msi}
 E2E_TMP=$(mktemp -d /tmp/tessarine-wine.XXXXXX)
 export E2E_TMP
 # shellcheck source=../e2e/lib.sh
@@ -33,7 +40,9 @@ source "$E2E_DIR/lib.sh"
 
 # Wine: no debug chatter, no Mono or Gecko installer prompts, UTF-8 file names; LOCALAPPDATA is left
 # for Wine to set from the profile.
-export WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=" LANG=C.UTF-8 LC_ALL=C.UTF-8
+# winemenubuilder is off: the installer's shortcut and file types stay in the prefix, out of the desktop
+# this runs on.
+export WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d" LANG=C.UTF-8 LC_ALL=C.UTF-8
 unset LOCALAPPDATA WINEPREFIX
 PREFIXES=()
 
@@ -76,7 +85,7 @@ start_game() {
   local audio_win="Z:${E2E_TMP//\//\\}\\audio.raw"
   START_NS=$(date +%s%N)
   env WINEPREFIX="$prefix" USER="$user" SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE="$audio_win" "$@" \
-    wine "$EXE" >"$E2E_TMP/game.out" 2>"$E2E_TMP/game.err" </dev/null &
+    wine "${GAME_CMD[@]:-$EXE}" >"$E2E_TMP/game.out" 2>"$E2E_TMP/game.err" </dev/null &
   GAME_PID=$!
   GAME_WID=$(e2e_find_window 120)
   [[ -n "$GAME_WID" ]] || fail "the game window did not appear"
@@ -263,4 +272,184 @@ echo "ok: a picture chosen in the Open dialog is kept in the profile of '$user'"
 expect_exit_0
 ! grep -qiE 'd3d(11|9)\.dll' "$E2E_TMP/game.err" || fail "under Wine the game loaded Direct3D: $(grep -iE 'd3d(11|9)\.dll' "$E2E_TMP/game.err" | head -n 2)"
 echo "ok: the software renderer under Wine"
+WINEPREFIX=$prefix wineserver -w
+
+# --- 5. The installer, in that profile -------------------------------------------------------------
+if [[ ! -f $MSI ]]; then
+  [[ -n "${TESSARINE_REQUIRE_WINDOWS_ZIP:-}" ]] && fail "no installer at $MSI: scripts/build-windows.sh makes it"
+  echo "no installer at $MSI: skipped"
+  echo "wine e2e: passed"
+  exit 0
+fi
+t0=$SECONDS
+profile="$prefix/drive_c/users/$user"
+local_dir="$profile/AppData/Local"
+programs_dir="$profile/AppData/Roaming/Microsoft/Windows/Start Menu/Programs"
+before_local=$(ls -A "$local_dir")
+before_menu=$(find "$programs_dir" | LC_ALL=C sort)
+in_prefix() { WINEPREFIX=$prefix USER=$user "$@" </dev/null; }
+# The data of registry value $2 ("" for the default) under key $1, or nothing.
+reg_value() {
+  local out
+  if [[ -z $2 ]]; then out=$(in_prefix wine reg query "$1" /ve 2>/dev/null) || return 0
+  else out=$(in_prefix wine reg query "$1" /v "$2" 2>/dev/null) || return 0; fi
+  printf '%s\n' "$out" | tr -d '\r' | sed -n 's/^ *[^ ].*  *REG_[A-Z_]*  *//p; s/^ *[^ ].*  *REG_[A-Z_]*$//p' | head -n 1
+}
+reg_exists() { in_prefix wine reg query "$1" >/dev/null 2>&1; }
+# The default value of key $1 read losslessly: reg query prints in the console's code page, which loses
+# the letters of the profile's name; reg export writes UTF-16.
+reg_default_exact() {
+  rm -f "$E2E_TMP/key.reg"
+  in_prefix wine reg export "$1" "Z:${E2E_TMP//\//\\}\\key.reg" /y >/dev/null 2>&1 || return 0
+  /usr/bin/python3 - "$E2E_TMP/key.reg" <<'PY'
+import re, sys
+text = open(sys.argv[1], "rb").read().decode("utf-16")
+m = re.search(r'^@="((?:[^"\\]|\\.)*)"\r?$', text, re.M)
+print(re.sub(r"\\(.)", r"\1", m.group(1)) if m else "")
+PY
+}
+# Whether key $1 holds a value named $2 (of any data).
+reg_has_value() {
+  local out
+  out=$(in_prefix wine reg query "$1" 2>/dev/null) || return 1
+  [[ $out == *$'\n'"    $2    REG_"* ]]
+}
+in_prefix wine msiexec /i "Z:${MSI//\//\\}" /qn >"$E2E_TMP/msi-install.out" 2>&1 ||
+  fail "msiexec /i /qn: exit status $?: $(cat "$E2E_TMP/msi-install.out")"
+WINEPREFIX=$prefix wineserver -w
+installed="$local_dir/Programs/Tessarine"
+cmp -s "$installed/tessarine.exe" "$EXE" || fail "no tessarine.exe from the zip in $installed: $(ls "$installed" 2>&1)"
+[[ -f "$installed/README.txt" && -f "$installed/licenses/game-code-MIT.txt" ]] || fail "the read-me or the licences are missing"
+[[ ! -e "$prefix/drive_c/Program Files/Tessarine" ]] || fail "installed for all users, not per user"
+echo "installed per user into AppData\\Local\\Programs\\Tessarine in $((SECONDS - t0)) s"
+
+# The Start menu shortcut starts the installed game and carries the game's icon (the installer keeps a
+# copy of data/windows/tessarine.ico for it).
+/usr/bin/python3 - "$programs_dir/Tessarine.lnk" "$prefix/drive_c" "$HERE/../../data/windows/tessarine.ico" <<'PY' ||
+import struct, sys
+data = open(sys.argv[1], "rb").read()
+flags = struct.unpack_from("<I", data, 0x14)[0]
+pos = 0x4C
+if flags & 0x1:  # the target's item id list
+    pos += 2 + struct.unpack_from("<H", data, pos)[0]
+if flags & 0x2:  # the target's link info
+    pos += struct.unpack_from("<I", data, pos)[0]
+strings = {}
+for bit, name in ((0x4, "name"), (0x8, "relative path"), (0x10, "working dir"), (0x20, "arguments"), (0x40, "icon")):
+    if flags & bit:
+        count = struct.unpack_from("<H", data, pos)[0]
+        size = count * 2 if flags & 0x80 else count
+        strings[name] = data[pos + 2:pos + 2 + size].decode("utf-16-le" if flags & 0x80 else "latin-1").rstrip("\0")
+        pos += 2 + size
+target = data.decode("latin-1") + data.decode("utf-16-le", "ignore")
+assert "\\Programs\\Tessarine\\tessarine.exe" in target, f"the shortcut does not start the installed game: {strings}"
+icon = strings.get("icon", "")
+assert icon.lower().endswith(".ico") and icon[1:3] == ":\\", f"no icon file in the shortcut: {strings}"
+path = sys.argv[2] + "/" + icon[3:].replace("\\", "/")
+assert open(path, "rb").read() == open(sys.argv[3], "rb").read(), f"the shortcut's icon {icon} is not the game's"
+print(f"Start menu shortcut: the installed tessarine.exe, icon {icon}")
+PY
+  fail "the Start menu shortcut (Tessarine.lnk in $programs_dir: $(ls "$programs_dir"))"
+
+# The uninstall entry: version and publisher.
+uninstall=$(in_prefix wine reg query 'HKCU\Software\Microsoft\Windows\CurrentVersion\Uninstall' /s 2>/dev/null | tr -d '\r' || true)
+uninstall+=$(in_prefix wine reg query 'HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall' /s 2>/dev/null | tr -d '\r' || true)
+entry=$(printf '%s\n' "$uninstall" | awk '/^HKEY/ {key = $0} /DisplayName +REG_SZ +Tessarine$/ {print key}' | head -n 1)
+[[ -n $entry ]] || fail "no uninstall entry named Tessarine"
+version=$(basename "$ZIP" .zip)
+version=${version#Tessarine-}
+version=${version%-windows-x64}
+[[ "$(reg_value "$entry" DisplayVersion)" == "$version" ]] || fail "uninstall entry: DisplayVersion '$(reg_value "$entry" DisplayVersion)', expected $version"
+[[ "$(reg_value "$entry" Publisher)" == "The Tessarine project" ]] || fail "uninstall entry: Publisher '$(reg_value "$entry" Publisher)'"
+echo "uninstall entry: ${entry##*\\} version $version, publisher The Tessarine project"
+
+# "Open with": an application supporting the three types, a program id listed under each type's
+# OpenWithProgids, and no type's default taken.
+app='HKCU\Software\Classes\Applications\tessarine.exe'
+for ext in .png .jpg .jpeg; do
+  reg_has_value "$app\SupportedTypes" "$ext" || fail "$ext is not among the game's supported types"
+  reg_has_value "HKCU\Software\Classes\\$ext\OpenWithProgids" Tessarine.Picture ||
+    fail "Tessarine.Picture is not in $ext's OpenWithProgids"
+  for root in HKCU HKLM; do
+    default=$(reg_value "$root\Software\Classes\\$ext" "")
+    [[ $default != *[Tt]essarine* ]] || fail "$ext's default program is now '$default'"
+  done
+done
+command=$(reg_default_exact "$app\shell\open\command")
+[[ "$(reg_default_exact 'HKCU\Software\Classes\Tessarine.Picture\shell\open\command')" == "$command" ]] ||
+  fail "the program id's command differs from the application's"
+echo "open command: $command"
+
+# The registered command, %1 standing for a photo in a folder named in three scripts, split as Windows
+# splits a command line.
+photo_dir="$profile/Pictures/Été — Москва 京都"
+mkdir -p "$photo_dir"
+/usr/bin/python3 - "$photo_dir/lake.jpg" "$E2E_TMP/lake-cover.png" <<'PY'
+import sys
+import numpy as np
+from PIL import Image
+y, x = np.mgrid[0:1200, 0:1600].astype(np.float32)
+a = np.stack([70 + y * 0.08, 120 + x * 0.05, 210 - y * 0.06], axis=-1)
+a[np.hypot(x - 1150, y - 350) < 140] = (250, 220, 120)
+photo = Image.fromarray(np.clip(a, 0, 255).astype(np.uint8), "RGB")
+photo.save(sys.argv[1], quality=92)
+photo.crop((0, 150, 1600, 1050)).resize((1920, 1080), Image.BOX).save(sys.argv[2])
+PY
+photo_win="C:\\users\\$user\\Pictures\\Été — Москва 京都\\lake.jpg"
+mapfile -t GAME_CMD < <(/usr/bin/python3 - "$command" "$photo_win" <<'PY'
+import sys
+command, photo = sys.argv[1], sys.argv[2]
+assert "%1" in command, "the command does not take the file"
+# Arguments as the Windows command line parser splits them (no backslash-quote pairs in these).
+args, cur, quoted, started = [], "", False, False
+for ch in command.replace("%1", photo):
+    if ch == '"':
+        quoted, started = not quoted, True
+    elif ch == " " and not quoted:
+        if started:
+            args.append(cur)
+        cur, started = "", False
+    else:
+        cur, started = cur + ch, True
+if started:
+    args.append(cur)
+print("\n".join(args))
+PY
+)
+[[ ${#GAME_CMD[@]} -ge 2 ]] || fail "cannot split the open command '$command'"
+# Wine's loader cannot take a program's Windows path with letters beyond ASCII from a Unix command line
+# (the profile's name has them): the program is named by the Unix path of that same file.
+GAME_CMD[0]=$(in_prefix winepath -u "${GAME_CMD[0]}" 2>/dev/null | tr -d '\r')
+[[ -f ${GAME_CMD[0]} ]] || fail "the open command's program is not there: ${GAME_CMD[0]}"
+start_game "$prefix" "$user"
+e2e_mouse_logical 960 700
+expect_screen "installed game: the photo's start prompt" 60 picture "$ASSETS/start_button.png" 540 427
+expect_screen "installed game: the photo below the glass" 15 region "$E2E_TMP/lake-cover.png" 300 790 1600 180
+index="$local_dir/Halvenor/pictures/index.txt"
+for _ in $(seq 1 40); do grep -q $'\tlake.jpg$' "$index" 2>/dev/null && break; sleep 0.5; done
+grep -q $'\tlake.jpg$' "$index" || fail "the opened photo was not kept: $(cat "$index")"
+expect_exit_0
+GAME_CMD=()
+WINEPREFIX=$prefix wineserver -w
+echo "ok: the game started by the open command plays a photo from '$(basename "$photo_dir")'"
+
+# Removal: the game, its shortcut and its registry entries go; the save folder stays as it was.
+t0=$SECONDS
+saved=$(cd "$local_dir/Halvenor" && find . -type f | LC_ALL=C sort | xargs -d '\n' sha256sum)
+in_prefix wine msiexec /x "Z:${MSI//\//\\}" /qn >"$E2E_TMP/msi-remove.out" 2>&1 ||
+  fail "msiexec /x /qn: exit status $?: $(cat "$E2E_TMP/msi-remove.out")"
+WINEPREFIX=$prefix wineserver -w
+[[ "$(ls -A "$local_dir")" == "$before_local" ]] ||
+  fail "after removal AppData\\Local holds '$(ls -A "$local_dir" | tr '\n' ' ')', before the install '$(echo $before_local)'"
+[[ "$(find "$programs_dir" | LC_ALL=C sort)" == "$before_menu" ]] || fail "the Start menu keeps: $(find "$programs_dir")"
+[[ "$(cd "$local_dir/Halvenor" && find . -type f | LC_ALL=C sort | xargs -d '\n' sha256sum)" == "$saved" ]] ||
+  fail "the save folder changed on removal"
+for key in "$app" 'HKCU\Software\Classes\Tessarine.Picture' "$entry"; do
+  ! reg_exists "$key" || fail "$key is still in the registry"
+done
+for ext in .png .jpg .jpeg; do
+  ! reg_has_value "HKCU\Software\Classes\\$ext\OpenWithProgids" Tessarine.Picture ||
+    fail "Tessarine.Picture is still in $ext's OpenWithProgids"
+done
+echo "ok: removed in $((SECONDS - t0)) s; the save folder ($(echo "$saved" | wc -l) files) is left as it was"
 echo "wine e2e: passed"

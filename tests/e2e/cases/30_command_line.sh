@@ -4,7 +4,7 @@
 # --windowed the usual window.
 version_line=$("$GAME_BIN" --version 2>/dev/null)
 [[ "$version_line" =~ ^Tessarine\ [0-9]+\.[0-9]+\.[0-9]+$ ]] || e2e_fail "--version printed '$version_line'"
-help_first='Usage: tessarine [--fullscreen | --windowed] [--picture FILE] [--replay FILE [--check]]'
+help_first='Usage: tessarine [--fullscreen | --windowed] [--picture FILE] [--replay FILE [--check]] [FILE...]'
 
 # arguments | exit status | stream that must be empty | first line of the other stream
 while IFS='|' read -r args want_status quiet first; do
@@ -28,8 +28,8 @@ done <<EOF_TABLE
 --help --bogus|0|stderr|$help_first
 --bogus|2|stdout|tessarine: unknown option '--bogus'
 --bogus --help|2|stdout|tessarine: unknown option '--bogus'
-stray.png|2|stdout|tessarine: unexpected argument 'stray.png'
---fullscreen stray|2|stdout|tessarine: unexpected argument 'stray'
+--replay r.tsrp stray.png|2|stdout|tessarine: unexpected argument 'stray.png'
+--fullscreen -|2|stdout|tessarine: unexpected argument '-'
 --windowed=1|2|stdout|tessarine: option '--windowed' takes no value
 --check|2|stdout|tessarine: option '--check' needs --replay FILE
 --replay|2|stdout|tessarine: option '--replay' needs a file
