@@ -22,7 +22,7 @@
 #include "bench_screen.h"
 #include "bench_photo.h"
 #include "bench_timing.h"
-#include "game/bgm.h"
+#include "game/audio.h"
 #include "game/mosaic.h"
 #include "platform/audio.h"
 #include "platform/graphics.h"
@@ -72,9 +72,9 @@ void tjFloor(const std::vector<std::uint8_t>& jpeg, int w, int h, int num, int d
 
 // From the drop to the playable stage: the preparing screen ticks (as the loop would, without the
 // frame waits) until it hands over the stage.
-double dropToStage(const std::string& path) {
+double dropToStage(Services& services, const std::string& path) {
   const auto start = std::chrono::steady_clock::now();
-  auto scene = NewPreparePictureScene(path);
+  auto scene = NewPreparePictureScene(services, path);
   std::unique_ptr<Scene> stage;
   // The loop ticks the screen 60 times a second; polling each millisecond keeps the wait honest.
   while (!(stage = scene->Update())) std::this_thread::sleep_for(std::chrono::milliseconds(1));
@@ -116,8 +116,8 @@ int main(int argc, char** argv) {
     platform::Picture background = cover;  // the stage takes its pictures over; copied outside the timing
     platform::Picture foreground = glass;
     rounds[5].push_back(
-        costOf(1, [&] { (void)NewPictureGameScene(std::move(background), std::move(foreground)); }));
-    rounds[6].push_back(costOf(1, [&] { dropToStage(path); }));
+        costOf(1, [&] { (void)NewPictureGameScene(*graphics.services, std::move(background), std::move(foreground)); }));
+    rounds[6].push_back(costOf(1, [&] { dropToStage(*graphics.services, path); }));
   }
   std::vector<Cost> med;
   for (auto& r : rounds) {
@@ -139,6 +139,6 @@ int main(int argc, char** argv) {
     std::printf("%-52s %9.1f %9.1f %13.2f\n", names[i], med[i].wall, med[i].cpu, med[i].cpu / med[0].cpu);
   }
   std::filesystem::remove(path);
-  StopBGM();
+  graphics.services->audio.StopBGM();
   return 0;
 }

@@ -24,7 +24,7 @@
 #include "bench_photo.h"
 #include "bench_timing.h"
 #include "game/appdata.h"
-#include "game/bgm.h"
+#include "game/audio.h"
 #include "game/picture_import.h"
 #include "game/picture_store.h"
 #include "platform/graphics.h"
@@ -77,12 +77,13 @@ int openOnly(const std::string& which) {
   SetAppDirName("Halvenor");
   auto graphics = bench::OpenBenchScreen();
   if (!graphics) return 1;
-  auto scene = which == "title" ? NewTitleScene() : NewYourPicturesScene();
+  Services& services = *graphics.services;
+  auto scene = which == "title" ? NewTitleScene(services) : NewYourPicturesScene(services);
   graphics->BeginFrame();
   scene->Draw(graphics->Screen());
   graphics->Present();
   std::printf("%.1f\n", peakMb());
-  StopBGM();
+  services.audio.StopBGM();
   return 0;
 }
 
@@ -99,9 +100,9 @@ double peakOf(const std::string& which) {
 }
 
 // From the new file to the stage's start prompt: the preparing screen ticks until it hands over the stage.
-double fileToStage(const std::string& path) {
+double fileToStage(Services& services, const std::string& path) {
   const auto start = std::chrono::steady_clock::now();
-  auto scene = NewPreparePictureScene(path);
+  auto scene = NewPreparePictureScene(services, path);
   std::unique_ptr<Scene> stage;
   while (!(stage = scene->Update())) std::this_thread::sleep_for(std::chrono::milliseconds(1));
   const double ms = msSince(start);
@@ -133,6 +134,7 @@ int main(int argc, char** argv) {
   SetAppDirName("Halvenor");
   auto graphics = bench::OpenBenchScreen();
   if (!graphics) return 1;
+  Services& services = *graphics.services;
 
   constexpr int kW = 4000;
   constexpr int kH = 3000;
@@ -166,11 +168,11 @@ int main(int argc, char** argv) {
   std::vector<double> notKept;
   for (int i = 0; i < kRuns; ++i) {
     fs::remove_all(root / "Halvenor");
-    kept.push_back(fileToStage(photo));
-    BackgroundImports().WaitIdle();  // the copy is written while the stage waits for its first click
+    kept.push_back(fileToStage(services, photo));
+    services.imports.WaitIdle();  // the copy is written while the stage waits for its first click
     SetAppDirName("");               // no save folder: nothing can be kept, the stage still plays
-    notKept.push_back(fileToStage(photo));
-    BackgroundImports().WaitIdle();
+    notKept.push_back(fileToStage(services, photo));
+    services.imports.WaitIdle();
     SetAppDirName("Halvenor");
   }
   std::sort(kept.begin(), kept.end());
@@ -199,10 +201,10 @@ int main(int argc, char** argv) {
   std::vector<double> titlePeak;
   std::vector<double> picturesPeak;
   for (int i = 0; i < kRuns; ++i) {
-    titleMs.push_back(firstFrame(*graphics, NewTitleScene));
-    StopBGM();
-    picturesMs.push_back(firstFrame(*graphics, [] { return NewYourPicturesScene(); }));
-    StopBGM();
+    titleMs.push_back(firstFrame(*graphics, [&] { return NewTitleScene(services); }));
+    services.audio.StopBGM();
+    picturesMs.push_back(firstFrame(*graphics, [&] { return NewYourPicturesScene(services); }));
+    services.audio.StopBGM();
   }
   for (int i = 0; i < 3; ++i) {
     titlePeak.push_back(peakOf("title"));
@@ -218,7 +220,7 @@ int main(int argc, char** argv) {
   std::printf("  Your pictures / title: %.2f x the time, %+.1f MB (goals: <= 100 ms, <= title + 20 MB)\n",
               mid(picturesMs) / mid(titleMs), mid(picturesPeak) - mid(titlePeak));
 
-  StopBackgroundImports();
+  graphics.services.reset();  // the importer finishes first
   fs::remove_all(root);
   return 0;
 }

@@ -48,10 +48,11 @@ int main() {
               "per tick: step / +recorder / diff");
   double allTicks = 0;
   double allCheck = 0;
+  const AssetFS assets;
   for (int number = 1; number <= 6; ++number) {
     const std::string code = "0" + std::to_string(number);
     auto replay = ReadReplayFile(std::string(TESSARINE_SOURCE_DIR) + "/tests/replays/stage" + code + ".tsrp");
-    auto foreground = LoadImage("assets/" + code + "/game_front_image.png");
+    auto foreground = assets.LoadImage("assets/" + code + "/game_front_image.png");
     if (!replay || !foreground) {
       std::fprintf(stderr, "stage %s: no golden replay or picture\n", code.c_str());
       return 1;

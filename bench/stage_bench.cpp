@@ -17,7 +17,7 @@
 
 #include "game/assets.h"
 #include "bench_screen.h"
-#include "game/bgm.h"
+#include "game/audio.h"
 #include "platform/audio.h"
 #include "platform/graphics.h"
 #include "platform/input.h"
@@ -63,19 +63,19 @@ double cpuMs() {
 void flush(platform::Image& screen) { (void)screen.SubImage({0, 0, 1, 1}).ReadPixels(); }
 
 // Decodes every picture the stage screen loads, and nothing else.
-void decodePictures(const std::string& code) {
+void decodePictures(const AssetFS& assets, const std::string& code) {
   const std::string folder = "assets/" + code + "/";
   std::vector<std::string> paths = {folder + "game_back_image.jpg", folder + "game_front_image.png",
                                     "assets/boll_image.png",        "assets/panel_image.png",
                                     "assets/start_button.png",      "assets/life_image.png"};
   if (code == "01") paths.push_back(folder + "game_anime_image.jpg");
   for (const auto& p : paths) {
-    if (!LoadImage(p)) std::abort();
+    if (!assets.LoadImage(p)) std::abort();
   }
 }
 
-std::unique_ptr<GameScene> buildStage(const std::string& code) {
-  auto scene = NewGameScene(code);
+std::unique_ptr<GameScene> buildStage(Services& services, const std::string& code) {
+  auto scene = NewGameScene(services, code);
   auto* g = dynamic_cast<GameScene*>(scene.get());
   if (g == nullptr) {
     std::fprintf(stderr, "stage %s did not build\n", code.c_str());
@@ -112,6 +112,7 @@ int main() {
   auto graphics = bench::OpenBenchScreen();
   if (!graphics) return 1;
   platform::Graphics& gfx = *graphics;
+  Services& services = *graphics.services;
   platform::Image& screen = gfx.Screen();
 
   std::printf("video driver: %s; software renderer unless TESSARINE_RENDERER says otherwise; medians\n\n",
@@ -121,20 +122,20 @@ int main() {
       "frame ms  CPU ms\n");
   for (const std::string code : {"01", "02", "03", "04", "05", "06"}) {
     constexpr int kRuns = 9;
-    buildStage(code);  // warm the caches once
+    buildStage(services, code);  // warm the caches once
     // The screen alone: dropping it is not counted.
     // Interleaved, so that a busy machine weighs on both alike.
     std::vector<double> decodes;
     std::vector<double> builds;
     for (int i = 0; i < kRuns; ++i) {
-      decodes.push_back(medianMs(1, [&] { decodePictures(code); }));
+      decodes.push_back(medianMs(1, [&] { decodePictures(services.assets, code); }));
       std::unique_ptr<GameScene> built;
-      builds.push_back(medianMs(1, [&] { built = buildStage(code); }));
+      builds.push_back(medianMs(1, [&] { built = buildStage(services, code); }));
     }
     const double decode = median(decodes);
     const double build = median(builds);
 
-    auto g = buildStage(code);
+    auto g = buildStage(services, code);
     int broken = 0;
     std::vector<double> breaking;
     auto ticks = playTicks(*g, 3000, broken, breaking);
@@ -179,8 +180,5 @@ int main() {
                 oneLayer, twoLayers, frameWall, frameCpu);
     std::fflush(stdout);
   }
-  StopAllSE();
-  StopBGM();
-  audioContext.reset();
   return 0;
 }

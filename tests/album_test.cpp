@@ -23,7 +23,7 @@ class AlbumTest : public MenuTest {
   // An album built on the save file holding `record` (no file when nullopt).
   std::unique_ptr<AlbumScene> Build(std::optional<std::string> record) {
     if (record) WriteFile(SaveFilePath(), *record);
-    auto scene = NewAlbumScene();
+    auto scene = NewAlbumScene(test::TestServices());
     auto* album = dynamic_cast<AlbumScene*>(scene.get());
     EXPECT_NE(album, nullptr) << ErrorText(scene);
     if (album == nullptr) return nullptr;
@@ -144,7 +144,7 @@ TEST_F(AlbumTest, ThreePicturesInTurnThenANewAlbum) {
 }
 
 TEST_F(AlbumTest, NewAlbumReadsTheFlagsAgain) {
-  auto show = NewShowScene("02", 2);
+  auto show = NewShowScene(test::TestServices(), "02", 2);
   ASSERT_NE(AsShow(show), nullptr) << ErrorText(show);
   WriteFile(SaveFilePath(), "010000");
   auto album = Tick(*show, Click(5, 5));
@@ -156,7 +156,7 @@ TEST_F(AlbumTest, NewAlbumReadsTheFlagsAgain) {
 TEST_F(AlbumTest, ViewerNumberOutsideTheThreeGivesTheErrorScreen) {
   for (std::int64_t number : {3, -1, 7}) {
     SCOPED_TRACE(number);
-    auto scene = NewShowScene("04", number);
+    auto scene = NewShowScene(test::TestServices(), "04", number);
     const std::string text = ErrorText(scene);
     EXPECT_EQ(text.rfind("Failed to load win background image: ", 0), 0u) << text;
     EXPECT_NE(text.find("assets/04/"), std::string::npos) << text;
@@ -174,20 +174,20 @@ TEST_F(AlbumTest, EachFailingStepNamesItself) {
   for (const auto& [missing, prefix] : cases) {
     SCOPED_TRACE(missing);
     SetUp();
-    assetsFS.OverrideForTest(missing, std::nullopt);
+    test::TestServices().assets.OverrideForTest(missing, std::nullopt);
     testing::internal::CaptureStdout();
-    auto scene = NewAlbumScene();
+    auto scene = NewAlbumScene(test::TestServices());
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "") << "the music starts last";
     EXPECT_EQ(ErrorText(scene), std::string(prefix) + "open " + missing + ": file does not exist");
   }
   SetUp();
   testing::internal::CaptureStdout();
-  auto scene = NewAlbumScene();
+  auto scene = NewAlbumScene(test::TestServices());
   EXPECT_EQ(testing::internal::GetCapturedStdout(), music);
   EXPECT_NE(dynamic_cast<AlbumScene*>(scene.get()), nullptr);
 
-  auto show = NewShowScene("02", 1);
-  assetsFS.OverrideForTest("assets/02/game_image3.jpg", std::nullopt);
+  auto show = NewShowScene(test::TestServices(), "02", 1);
+  test::TestServices().assets.OverrideForTest("assets/02/game_image3.jpg", std::nullopt);
   auto next = Tick(*show, Click(5, 5));
   EXPECT_EQ(ErrorText(next),
             "Failed to load win background image: open assets/02/game_image3.jpg: file does not exist");
@@ -195,7 +195,7 @@ TEST_F(AlbumTest, EachFailingStepNamesItself) {
 
 TEST_F(AlbumTest, SaveThatExistsButCannotBeReadIsKept) {
   std::filesystem::create_directories(SaveFilePath() / "keep");
-  auto scene = NewAlbumScene();
+  auto scene = NewAlbumScene(test::TestServices());
   const std::string text = ErrorText(scene);
   EXPECT_EQ(text.rfind("Failed to initialize game data: ", 0), 0u) << text;
   EXPECT_TRUE(std::filesystem::is_directory(SaveFilePath() / "keep"));
@@ -212,7 +212,7 @@ TEST_F(AlbumTest, UnreadableSaveFileIsNotReplaced) {
       std::filesystem::permissions(SaveFilePath(), std::filesystem::perms::owner_all);
       GTEST_SKIP() << "file permissions do not stop this user from reading";
     }
-    const std::string text = AsUnprivileged([] { return ErrorText(NewAlbumScene()); }, /*ownSaveFolder=*/true);
+    const std::string text = AsUnprivileged([] { return ErrorText(NewAlbumScene(test::TestServices())); }, /*ownSaveFolder=*/true);
     EXPECT_EQ(text.rfind("Failed to initialize game data: ", 0), 0u) << text;
     std::filesystem::permissions(SaveFilePath(), std::filesystem::perms::owner_all);
     EXPECT_EQ(ReadFile(SaveFilePath()), "000111");
@@ -224,7 +224,7 @@ TEST_F(AlbumTest, WindowKeysRunFirstOnBothScreens) {
   ASSERT_NE(album, nullptr);
   EXPECT_EQ(Tick(*album, WithPressed(Idle(), {platform::Key::F11})), nullptr);
   EXPECT_TRUE(TestWindow().fullscreen);
-  auto show = NewShowScene("01", 0);
+  auto show = NewShowScene(test::TestServices(), "01", 0);
   EXPECT_EQ(Tick(*show, WithPressed(Idle(), {platform::Key::Escape})), nullptr);
   EXPECT_FALSE(TestWindow().fullscreen);
 }
@@ -233,8 +233,8 @@ TEST_F(AlbumTest, WindowKeysRunFirstOnBothScreens) {
 // tick, and where the game stands once the tick has run.
 TEST_F(AlbumTest, ReplayTitleAlbumViewerAndBack) {
   WriteFile(SaveFilePath(), "010000");
-  Game game;
-  game.scene = NewTitleScene();
+  Game game(test::TestServices());
+  game.scene = NewTitleScene(test::TestServices());
   enum Where { Title, Album, Viewer };
   struct Step {
     platform::InputState input;

@@ -13,13 +13,14 @@
 
 #include "game/assets.h"
 #include "platform/embedded.h"
+#include "support/test_support.h"
 
 namespace tessarine {
 namespace {
 
 class AssetsTest : public ::testing::Test {
  protected:
-  void TearDown() override { assetsFS.ClearOverridesForTest(); }
+  void TearDown() override { test::TestServices().assets.ClearOverridesForTest(); }
 };
 
 struct ReadCase {
@@ -39,7 +40,7 @@ TEST_F(AssetsTest, ReadFileFindsExactPathsAndNamesFailuresLikeAFileSystem) {
       {"assets", "read assets: is a directory"},
   };
   for (const auto& c : cases) {
-    auto r = assetsFS.ReadFile(c.path);
+    auto r = test::TestServices().assets.ReadFile(c.path);
     if (c.error.empty()) {
       ASSERT_TRUE(r.ok()) << c.path << ": " << r.error().Text();
       EXPECT_FALSE(r.value().empty()) << c.path;
@@ -51,10 +52,10 @@ TEST_F(AssetsTest, ReadFileFindsExactPathsAndNamesFailuresLikeAFileSystem) {
 }
 
 TEST_F(AssetsTest, EachReadIsAFreshCopy) {
-  auto a = assetsFS.ReadFile("assets/life_image.png");
+  auto a = test::TestServices().assets.ReadFile("assets/life_image.png");
   ASSERT_TRUE(a.ok());
   a.value()[0] ^= 0xFF;
-  auto b = assetsFS.ReadFile("assets/life_image.png");
+  auto b = test::TestServices().assets.ReadFile("assets/life_image.png");
   ASSERT_TRUE(b.ok());
   EXPECT_NE(a.value()[0], b.value()[0]);
 }
@@ -90,10 +91,10 @@ TEST_F(AssetsTest, AFileReadLeavesNoPageOfTheExecutableResidentAndReadsTheSameAg
     if (f.path == path) embedded = f.bytes;
   }
   ASSERT_GT(embedded.size(), 64u * 4096u);
-  auto first = assetsFS.ReadFile(path);
+  auto first = test::TestServices().assets.ReadFile(path);
   ASSERT_TRUE(first.ok());
   EXPECT_EQ(residentPagesInside(embedded), 0);
-  auto second = assetsFS.ReadFile(path);
+  auto second = test::TestServices().assets.ReadFile(path);
   ASSERT_TRUE(second.ok());
   EXPECT_EQ(first.value(), second.value());
   EXPECT_TRUE(std::equal(embedded.begin(), embedded.end(), second.value().begin(), second.value().end()));
@@ -101,25 +102,25 @@ TEST_F(AssetsTest, AFileReadLeavesNoPageOfTheExecutableResidentAndReadsTheSameAg
 #endif
 
 TEST_F(AssetsTest, LoadImageChoosesTheDecoderByContent) {
-  auto png = assetsFS.ReadFile("assets/life_image.png");
+  auto png = test::TestServices().assets.ReadFile("assets/life_image.png");
   ASSERT_TRUE(png.ok());
-  assetsFS.OverrideForTest("assets/renamed.jpg", png.value());
-  auto pic = LoadImage("assets/renamed.jpg");
+  test::TestServices().assets.OverrideForTest("assets/renamed.jpg", png.value());
+  auto pic = test::TestServices().assets.LoadImage("assets/renamed.jpg");
   ASSERT_TRUE(pic.ok()) << pic.error().Text();
   EXPECT_EQ(pic.value().width, 60);
   EXPECT_EQ(pic.value().height, 60);
 
-  auto mp3 = LoadImage("assets/title_bgm.mp3");
+  auto mp3 = test::TestServices().assets.LoadImage("assets/title_bgm.mp3");
   ASSERT_FALSE(mp3.ok());
   EXPECT_EQ(mp3.error().Text(), "image: unknown format");
 
-  auto missing = LoadDrawableImage("assets/none.png");
+  auto missing = test::TestServices().assets.LoadDrawableImage("assets/none.png");
   ASSERT_FALSE(missing.ok());
   EXPECT_EQ(missing.error().Text(), "open assets/none.png: file does not exist");
 }
 
 TEST_F(AssetsTest, StageForegroundKeepsItsTransparency) {
-  auto pic = LoadImage("assets/01/game_front_image.png");
+  auto pic = test::TestServices().assets.LoadImage("assets/01/game_front_image.png");
   ASSERT_TRUE(pic.ok()) << pic.error().Text();
   EXPECT_EQ(pic.value().width, 1920);
   EXPECT_EQ(pic.value().height, 1080);
@@ -146,8 +147,8 @@ TEST_F(AssetsTest, LoadAudioStreamTakesTheExtensionAfterTheLastSeparator) {
       {"assets/x.WAV", ""},
   };
   for (const auto& c : cases) {
-    assetsFS.OverrideForTest(c.path, junk);
-    auto r = LoadAudioStream(c.path);
+    test::TestServices().assets.OverrideForTest(c.path, junk);
+    auto r = test::TestServices().assets.LoadAudioStream(c.path);
     ASSERT_FALSE(r.ok()) << c.path << " opened junk bytes";
     if (c.error.empty()) {
       EXPECT_EQ(r.error().Text().find("未対応"), std::string::npos) << c.path << ": " << r.error().Text();
@@ -158,16 +159,16 @@ TEST_F(AssetsTest, LoadAudioStreamTakesTheExtensionAfterTheLastSeparator) {
 }
 
 TEST_F(AssetsTest, LoadAudioStreamLooksForTheFileBeforeTheFormat) {
-  auto r = LoadAudioStream("assets/missing.png");
+  auto r = test::TestServices().assets.LoadAudioStream("assets/missing.png");
   ASSERT_FALSE(r.ok());
   EXPECT_EQ(r.error().Text(), "open assets/missing.png: file does not exist");
-  auto picture = LoadAudioStream("assets/title_image.png");
+  auto picture = test::TestServices().assets.LoadAudioStream("assets/title_image.png");
   ASSERT_FALSE(picture.ok());
   EXPECT_EQ(picture.error().Text(), "未対応の音声形式です: .png");
 }
 
 TEST_F(AssetsTest, LoadAudioStreamOpensTheGamesMusic) {
-  auto r = LoadAudioStream("assets/title_bgm.mp3");
+  auto r = test::TestServices().assets.LoadAudioStream("assets/title_bgm.mp3");
   ASSERT_TRUE(r.ok()) << r.error().Text();
   EXPECT_EQ(r.value().GetFormat(), platform::AudioStream::Format::Mp3);
 }

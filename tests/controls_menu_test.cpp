@@ -64,7 +64,7 @@ TEST_F(MenuFocusTest, TitleFocusWalksTheButtonsByDirectionAndSkipsALockedSixthSt
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     WriteFile(SaveFilePath(), c.record);
-    auto title = Build<TitleScene>(NewTitleScene());
+    auto title = Build<TitleScene>(NewTitleScene(test::TestServices()));
     ASSERT_TRUE(title);
     EXPECT_FALSE(title->focus.Focused()) << "no focus before a key";
     for (const auto& step : c.steps) {
@@ -76,7 +76,7 @@ TEST_F(MenuFocusTest, TitleFocusWalksTheButtonsByDirectionAndSkipsALockedSixthSt
 
 TEST_F(MenuFocusTest, TheFocusedTitleButtonShowsItsHoverFrameAndEnterPressesItAsAClickWould) {
   WriteFile(SaveFilePath(), "000000");
-  auto title = Build<TitleScene>(NewTitleScene());
+  auto title = Build<TitleScene>(NewTitleScene(test::TestServices()));
   ASSERT_TRUE(title);
   for (int i = 0; i < 50; ++i) Frame(*title);  // every button has entered
   Tick(*title, Press(Key::Right));
@@ -88,7 +88,7 @@ TEST_F(MenuFocusTest, TheFocusedTitleButtonShowsItsHoverFrameAndEnterPressesItAs
   // Enter on stage 2 starts it.
   EXPECT_EQ(StartedStage(Tick(*title, Press(Key::Enter))), "02");
   // The pad's A on the album button opens the album.
-  auto again = Build<TitleScene>(NewTitleScene());
+  auto again = Build<TitleScene>(NewTitleScene(test::TestServices()));
   Tick(*again, Press(Key::Down));
   Tick(*again, Press(Key::Down));
   Tick(*again, Press(Key::Down));
@@ -96,7 +96,7 @@ TEST_F(MenuFocusTest, TheFocusedTitleButtonShowsItsHoverFrameAndEnterPressesItAs
   EXPECT_TRUE(dynamic_cast<AlbumScene*>(Tick(*again, Press(Key::PadA)).get()));
   // Enter on the window-size button switches fullscreen and the title stays. (A title that has
   // opened another screen is done with: a fresh one, focused as the last was.)
-  again = Build<TitleScene>(NewTitleScene());
+  again = Build<TitleScene>(NewTitleScene(test::TestServices()));
   for (int i = 0; i < 3; ++i) Tick(*again, Press(Key::Down));
   Tick(*again, Press(Key::Right));
   Tick(*again, Press(Key::Right));
@@ -104,20 +104,20 @@ TEST_F(MenuFocusTest, TheFocusedTitleButtonShowsItsHoverFrameAndEnterPressesItAs
   ASSERT_EQ(again->focus.Focused(), std::optional<std::size_t>(8));
   // The pad's A on "Your pictures" opens it.
   EXPECT_TRUE(dynamic_cast<YourPicturesScene*>(Tick(*again, Press(Key::PadA)).get()));
-  again = Build<TitleScene>(NewTitleScene());
+  again = Build<TitleScene>(NewTitleScene(test::TestServices()));
   for (Key k : {Key::Down, Key::Down, Key::Down, Key::Right, Key::Right, Key::Right, Key::Down}) Tick(*again, Press(k));
   ASSERT_EQ(again->focus.Focused(), std::optional<std::size_t>(7));
   EXPECT_EQ(Tick(*again, Press(Key::Enter)), nullptr);
   EXPECT_TRUE(TestWindow().fullscreen);
   // Enter with nothing focused, and Backspace (the title has no return button), do nothing.
-  auto fresh = Build<TitleScene>(NewTitleScene());
+  auto fresh = Build<TitleScene>(NewTitleScene(test::TestServices()));
   EXPECT_EQ(Tick(*fresh, Press(Key::Enter)), nullptr);
   EXPECT_EQ(Tick(*fresh, Press(Key::Backspace)), nullptr);
 }
 
 TEST_F(MenuFocusTest, ALockedSixthStageCanNeverBeStartedFromTheKeys) {
   WriteFile(SaveFilePath(), "000001");  // the sixth flag alone opens nothing
-  auto title = Build<TitleScene>(NewTitleScene());
+  auto title = Build<TitleScene>(NewTitleScene(test::TestServices()));
   for (Key key : {Key::Right, Key::Right, Key::Right, Key::Down, Key::Right, Key::Down, Key::Right, Key::Up, Key::Right,
                   Key::Down, Key::Down, Key::Right, Key::Right}) {
     Tick(*title, Press(key));
@@ -128,7 +128,7 @@ TEST_F(MenuFocusTest, ALockedSixthStageCanNeverBeStartedFromTheKeys) {
 
 TEST_F(MenuFocusTest, TheMouseMovingDropsTheFocusAndItsHoverLook) {
   WriteFile(SaveFilePath(), "000000");
-  auto title = Build<TitleScene>(NewTitleScene());
+  auto title = Build<TitleScene>(NewTitleScene(test::TestServices()));
   for (int i = 0; i < 50; ++i) Frame(*title);
   Tick(*title, Press(Key::Right));
   EXPECT_EQ(At(Frame(*title), 570, 520), Look(kMenu01, 1));
@@ -143,7 +143,7 @@ TEST_F(MenuFocusTest, TheMouseMovingDropsTheFocusAndItsHoverLook) {
 // Album targets: 0..5 the thumbnails (cleared ones only), 6 the return button.
 TEST_F(MenuFocusTest, AlbumFocusSkipsLockedThumbnailsEnterOpensTheViewerBackspaceAndBReturn) {
   WriteFile(SaveFilePath(), "010100");
-  auto album = Build<AlbumScene>(NewAlbumScene());
+  auto album = Build<AlbumScene>(NewAlbumScene(test::TestServices()));
   ASSERT_TRUE(album);
   for (int i = 0; i < 50; ++i) Frame(*album);
   Tick(*album, Press(Key::Left));
@@ -166,17 +166,17 @@ TEST_F(MenuFocusTest, AlbumFocusSkipsLockedThumbnailsEnterOpensTheViewerBackspac
   EXPECT_EQ(dynamic_cast<ShowScene*>(next.get())->number, 1);
 
   for (Key back : {Key::Backspace, Key::PadB}) {
-    auto fresh = Build<AlbumScene>(NewAlbumScene());
+    auto fresh = Build<AlbumScene>(NewAlbumScene(test::TestServices()));
     EXPECT_TRUE(dynamic_cast<TitleScene*>(Tick(*fresh, Press(back)).get()));
   }
 }
 
 TEST_F(MenuFocusTest, ResultScreensFocusTheirReturnButtonAndGoBackOnBackspaceOrB) {
   const std::function<std::unique_ptr<Scene>()> builders[] = {
-      [] { return NewLoseScene("03"); },
+      [] { return NewLoseScene(test::TestServices(), "03"); },
       [] {
         WriteFile(SaveFilePath(), "000000");
-        return NewWinScene("03");
+        return NewWinScene(test::TestServices(), "03");
       },
   };
   for (const auto& build : builders) {

@@ -15,7 +15,7 @@
 
 #include "game/appdata.h"
 #include "game/assets.h"
-#include "game/bgm.h"
+#include "game/audio.h"
 #include "platform/audio.h"
 #include "platform/input.h"
 #include "screens/scene_game.h"
@@ -45,13 +45,13 @@ class DiskSoundTest : public ::testing::Test {
   void SetUp() override {
     SetAppDirName("Halvenor");
     ReopenAudio("disk");
-    ASSERT_EQ(audioContext->DriverName(), "disk");
-    SetSoundLevel(SoundLevel{});
+    ASSERT_EQ(test::TestServices().audio.Output()->DriverName(), "disk");
+    test::TestServices().sound.SetSoundLevel(SoundLevel{});
   }
   void TearDown() override {
-    SetSoundLevel(SoundLevel{});
+    test::TestServices().sound.SetSoundLevel(SoundLevel{});
     ReopenAudio("dummy");
-    assetsFS.ClearOverridesForTest();
+    test::TestServices().assets.ClearOverridesForTest();
   }
 
   std::size_t Written() const { return output_.Written(); }
@@ -75,48 +75,48 @@ class DiskSoundTest : public ::testing::Test {
 };
 
 TEST_F(DiskSoundTest, EachVolumeStepLowersMusicAndEffectsTogetherAndMuteSilencesThem) {
-  assetsFS.OverrideForTest("assets/music.wav", LeftWav(kRate * 20, [](int) { return std::int16_t(10000); }));
-  assetsFS.OverrideForTest("assets/effect.wav", LeftWav(kRate * 20, [](int) { return std::int16_t(8000); }));
+  test::TestServices().assets.OverrideForTest("assets/music.wav", LeftWav(kRate * 20, [](int) { return std::int16_t(10000); }));
+  test::TestServices().assets.OverrideForTest("assets/effect.wav", LeftWav(kRate * 20, [](int) { return std::int16_t(8000); }));
   struct Source {
     const char* name;
     std::function<void()> start;
   };
   const Source sources[] = {
-      {"music", [] { ASSERT_FALSE(PlayBGM("assets/music.wav", 1.0)); }},
-      {"effect", [] { ASSERT_FALSE(PlaySoundEffect("assets/effect.wav", 1.0)); }},
+      {"music", [] { ASSERT_FALSE(test::TestServices().audio.PlayBGM("assets/music.wav", 1.0)); }},
+      {"effect", [] { ASSERT_FALSE(test::TestServices().audio.PlaySoundEffect("assets/effect.wav", 1.0)); }},
   };
   for (const auto& source : sources) {
     SCOPED_TRACE(source.name);
-    SetSoundLevel(SoundLevel{});
+    test::TestServices().sound.SetSoundLevel(SoundLevel{});
     source.start();
     int previous = LevelFromNow();
     EXPECT_GT(previous, 7000);
     for (int i = 0; i < 10; ++i) {
       platform::SetCurrentInput(WithPressed(Idle(), {i % 2 == 0 ? Key::Minus : Key::PadLeftShoulder}));
-      HandleSoundKeys();
+      test::TestServices().sound.HandleSoundKeys();
       const int level = LevelFromNow();
-      EXPECT_LT(level, previous) << "step " << CurrentSoundLevel().step;
+      EXPECT_LT(level, previous) << "step " << test::TestServices().sound.CurrentSoundLevel().step;
       previous = level;
     }
     EXPECT_EQ(previous, 0) << "step 0 is silent";
     platform::SetCurrentInput(WithPressed(Idle(), {Key::Equals}));
-    HandleSoundKeys();
+    test::TestServices().sound.HandleSoundKeys();
     EXPECT_GT(LevelFromNow(), 0);
     platform::SetCurrentInput(WithPressed(Idle(), {Key::M}));
-    HandleSoundKeys();
+    test::TestServices().sound.HandleSoundKeys();
     EXPECT_EQ(LevelFromNow(), 0) << "muted";
     platform::SetCurrentInput(WithPressed(Idle(), {Key::M}));
-    HandleSoundKeys();
+    test::TestServices().sound.HandleSoundKeys();
     EXPECT_GT(LevelFromNow(), 0) << "unmuted at the level it had";
-    StopBGM();
-    StopAllSE();
+    test::TestServices().audio.StopBGM();
+    test::TestServices().audio.StopAllSE();
   }
 }
 
 TEST_F(DiskSoundTest, APausedStageHoldsItsMusicAndResumesItFromTheSameSample) {
-  assetsFS.OverrideForTest("assets/ramp.wav", LeftWav(kRate * 10, Ramp));
+  test::TestServices().assets.OverrideForTest("assets/ramp.wav", LeftWav(kRate * 10, Ramp));
   auto stage = MakeStage(FilledMap(30, 17));
-  ASSERT_FALSE(PlayBGM("assets/ramp.wav", 1.0));
+  ASSERT_FALSE(test::TestServices().audio.PlayBGM("assets/ramp.wav", 1.0));
   const auto tick = [&](const platform::InputState& in) {
     platform::SetCurrentInput(in);
     (void)stage->Update();
@@ -146,8 +146,8 @@ TEST_F(DiskSoundTest, APausedStageHoldsItsMusicAndResumesItFromTheSameSample) {
   EXPECT_GT(out[lastBefore], Ramp(kRate / 10)) << "it had played a while";
   EXPECT_GE(out[firstAfter], out[lastBefore]);
   EXPECT_LE(out[firstAfter], out[lastBefore] + 1) << "it resumed from the sample where it stopped";
-  EXPECT_FALSE(audioContext->IsPaused());
-  StopBGM();
+  EXPECT_FALSE(test::TestServices().audio.Output()->IsPaused());
+  test::TestServices().audio.StopBGM();
 }
 
 // --- the settings file ----------------------------------------------------------------------------------
@@ -158,12 +158,12 @@ class SoundSettingsTest : public ::testing::Test {
  protected:
   void SetUp() override {
     SetAppDirName("Halvenor");
-    SetSoundLevel(SoundLevel{});
+    test::TestServices().sound.SetSoundLevel(SoundLevel{});
   }
-  void TearDown() override { SetSoundLevel(SoundLevel{}); }
+  void TearDown() override { test::TestServices().sound.SetSoundLevel(SoundLevel{}); }
   static void Press(Key key) {
     platform::SetCurrentInput(WithPressed(Idle(), {key}));
-    HandleSoundKeys();
+    test::TestServices().sound.HandleSoundKeys();
   }
 };
 
@@ -175,12 +175,12 @@ TEST_F(SoundSettingsTest, TheChoiceSurvivesARestartKeepsUnknownKeysAndNeverTouch
   Press(Key::Minus);
   Press(Key::Minus);
   Press(Key::M);
-  EXPECT_EQ(CurrentSoundLevel(), (SoundLevel{7, true}));
+  EXPECT_EQ(test::TestServices().sound.CurrentSoundLevel(), (SoundLevel{7, true}));
 
   // A new run reads it back.
-  SetSoundLevel(SoundLevel{});
-  LoadSoundLevel();
-  EXPECT_EQ(CurrentSoundLevel(), (SoundLevel{7, true}));
+  test::TestServices().sound.SetSoundLevel(SoundLevel{});
+  test::TestServices().sound.LoadSoundLevel();
+  EXPECT_EQ(test::TestServices().sound.CurrentSoundLevel(), (SoundLevel{7, true}));
   const std::string text = ReadFile(SettingsPath());
   EXPECT_NE(text.find("window = big"), std::string::npos) << text;
   EXPECT_NE(text.find("volume = 7"), std::string::npos) << text;
@@ -218,9 +218,9 @@ TEST_F(SoundSettingsTest, ADamagedFileIsIgnoredWithOneLineAndAMissingOneQuietly)
     if (c.file) WriteFile(SettingsPath(), *c.file);
     if (std::string(c.name) == "a folder in its place") std::filesystem::create_directory(SettingsPath());
     ::testing::internal::CaptureStdout();
-    LoadSoundLevel();
+    test::TestServices().sound.LoadSoundLevel();
     const std::string printed = ::testing::internal::GetCapturedStdout();
-    EXPECT_EQ(CurrentSoundLevel(), c.level);
+    EXPECT_EQ(test::TestServices().sound.CurrentSoundLevel(), c.level);
     EXPECT_EQ(std::count(printed.begin(), printed.end(), '\n'), c.lines) << printed;
     if (c.lines == 1) {
       EXPECT_EQ(printed.rfind("settings file ignored: ", 0), 0U) << printed;
@@ -242,16 +242,16 @@ TEST(SettingsText, ParsesWhatItWritesAndKeepsTheOrderOfKeys) {
 
 TEST_F(SoundSettingsTest, TheIndicatorShowsForASecondAfterAChange) {
   for (int i = 0; i < 100; ++i) Press(Key::Space);
-  EXPECT_EQ(SoundIndicatorTicks(), 0);
+  EXPECT_EQ(test::TestServices().sound.SoundIndicatorTicks(), 0);
   Press(Key::Equals);
-  EXPECT_EQ(SoundIndicatorTicks(), 60);
+  EXPECT_EQ(test::TestServices().sound.SoundIndicatorTicks(), 60);
   auto screen = platform::Image::Blank(1920, 1080);
-  DrawSoundIndicator(screen);
+  test::TestServices().sound.DrawSoundIndicator(screen);
   EXPECT_NE(PixelAt(screen.ReadPixels(), 1920, 960, 60).a, 0);
   for (int i = 0; i < 60; ++i) Press(Key::Space);
-  EXPECT_EQ(SoundIndicatorTicks(), 0);
+  EXPECT_EQ(test::TestServices().sound.SoundIndicatorTicks(), 0);
   screen.Clear();
-  DrawSoundIndicator(screen);
+  test::TestServices().sound.DrawSoundIndicator(screen);
   EXPECT_EQ(PixelAt(screen.ReadPixels(), 1920, 960, 60).a, 0);
 }
 

@@ -130,7 +130,7 @@ TEST(StagePause, AClickResumesWithoutLaunchingAndAFallingBallCostsNoLifeWhilePau
 }
 
 TEST(StagePause, WindowKeysAndControlWStillWorkWhilePaused) {
-  Game game;
+  Game game(test::TestServices());
   game.scene = Stage();
   auto* stage = static_cast<GameScene*>(game.scene.get());
   platform::SetCurrentInput(WithPressed(Idle(), {Key::P}));
@@ -146,9 +146,9 @@ TEST(StagePause, WindowKeysAndControlWStillWorkWhilePaused) {
   EXPECT_TRUE(stage->paused);
 
   platform::SetCurrentInput(WithPressed(WithHeld(Idle(), {Key::LeftControl}), {Key::W}));
-  const bool savedQuit = ShouldQuit;
+  const bool savedQuit = test::TestServices().quitRequested;
   EXPECT_TRUE(game.Update()) << "Control+W ends the game from a paused stage";
-  ShouldQuit = savedQuit;
+  test::TestServices().quitRequested = savedQuit;
 }
 
 TEST(StagePause, TheBannerShowsOnlyWhilePaused) {
@@ -169,7 +169,7 @@ TEST(StagePause, TheBannerShowsOnlyWhilePaused) {
 }
 
 TEST(StageCursor, HiddenWhileABallWaitsOrIsInPlayShownWhilePausedAndOnOtherScreens) {
-  Game game;
+  Game game(test::TestServices());
   game.scene = Stage();
   platform::SetCurrentInput(Idle(960, 500));
   game.Update();
@@ -183,7 +183,7 @@ TEST(StageCursor, HiddenWhileABallWaitsOrIsInPlayShownWhilePausedAndOnOtherScree
   platform::SetCurrentInput(WithPressed(Idle(960, 500), {Key::P}));
   game.Update();
   EXPECT_FALSE(TestWindow().cursorVisible);
-  game.scene = NewErrorScene("not a stage");
+  game.scene = NewErrorScene(test::TestServices(), "not a stage");
   platform::SetCurrentInput(Idle());
   game.Update();
   EXPECT_TRUE(TestWindow().cursorVisible);

@@ -21,7 +21,7 @@ constexpr Rgba kWhite{255, 255, 255, 255};
 // Draws an error screen with `message` and returns the screen's pixels.
 std::vector<std::uint8_t> drawError(const std::string& message) {
   auto screen = platform::Image::Blank(kScreenWidth, kScreenHeight);
-  ErrorScene scene(message);
+  ErrorScene scene(test::TestServices(), message);
   scene.Draw(screen);
   return screen.ReadPixels();
 }
@@ -89,7 +89,7 @@ TEST(ErrorScreen, EmptyMessageShowsErrorAlone) {
 
 TEST(ErrorScreen, TextIsPrintedOnceAndRedrawnFromTheCache) {
   auto screen = platform::Image::Blank(kScreenWidth, kScreenHeight);
-  ErrorScene scene("cached");
+  ErrorScene scene(test::TestServices(), "cached");
   scene.Draw(screen);
   ASSERT_TRUE(scene.cachedText.has_value());
   const auto first = scene.cachedText->ReadPixels();
@@ -101,7 +101,7 @@ TEST(ErrorScreen, TextIsPrintedOnceAndRedrawnFromTheCache) {
 }
 
 TEST(ErrorScreen, UpdateRunsTheWindowKeysAndNeverLeaves) {
-  ErrorScene scene("x");
+  ErrorScene scene(test::TestServices(), "x");
   platform::SetCurrentInput(test::WithPressed(test::Idle(), {platform::Key::F11}));
   EXPECT_EQ(scene.Update(), nullptr);
   EXPECT_TRUE(test::TestWindow().fullscreen);

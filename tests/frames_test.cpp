@@ -164,7 +164,7 @@ std::unique_ptr<Game> RealGame(int width = 960, int height = 540) {
   TheGraphics().window().SetFullscreen(false);
   TheGraphics().ResizeWindow(width, height);
   SetAppDirName("Halvenor");
-  return NewGame();
+  return NewGame(test::TestServices());
 }
 
 // Shows one frame of `game` as the loop does.
@@ -252,7 +252,7 @@ TEST(WindowEqualsAFullRedraw, TitleWithTheCursorOverButtons) {
 
 TEST(WindowEqualsAFullRedraw, StageWithTheBallInFlightAndTheInsetRunning) {
   auto game = RealGame();
-  game->scene = NewGameScene("01");
+  game->scene = NewGameScene(test::TestServices(), "01");
   auto* stage = dynamic_cast<GameScene*>(game->scene.get());
   ASSERT_NE(stage, nullptr);
   stage->stage.animeInterval = 3;  // the inset runs most of the time
@@ -275,12 +275,12 @@ TEST(WindowEqualsAFullRedraw, StageWithTheBallInFlightAndTheInsetRunning) {
 
 TEST(WindowEqualsAFullRedraw, AlbumAndErrorScreens) {
   auto game = RealGame();
-  game->scene = NewAlbumScene();
+  game->scene = NewAlbumScene(test::TestServices());
   ExpectEveryFrameLikeAFullRedraw(*game, 60, WindowSizes(), [&](std::mt19937& random, int frame) {
     std::uniform_int_distribution<int> x(0, 1919);
     std::uniform_int_distribution<int> y(0, 1079);
     platform::SetCurrentInput(test::Idle(x(random), y(random)));
-    if (frame == 30) game->scene = NewErrorScene("something went wrong");
+    if (frame == 30) game->scene = NewErrorScene(test::TestServices(), "something went wrong");
     if (auto next = game->scene->Update()) game->scene = std::move(next);
   });
 }
@@ -289,7 +289,7 @@ TEST(WindowEqualsAFullRedraw, AtOneToOneTheWindowIsTheScreenDrawnAtOnce) {
   // The recorded and replayed frame against the stage drawn straight onto an image.
   Graphics& g = TheGraphics();
   auto game = RealGame(1920, 1080);
-  game->scene = NewGameScene("01");
+  game->scene = NewGameScene(test::TestServices(), "01");
   auto* stage = dynamic_cast<GameScene*>(game->scene.get());
   ASSERT_NE(stage, nullptr);
   stage->stage.gameState = 1;
@@ -365,7 +365,7 @@ TEST(StillScreen, PictureMessagesMakeTheirPicturesOnceAndTheWaitingDotsChangeOnl
   Graphics& g = TheGraphics();
   auto game = RealGame();
   std::promise<Result<PictureStage>> never;  // the preparing ends only when the test says
-  game->scene = NewPreparePictureScene("/photos/beach.jpg", never.get_future());
+  game->scene = NewPreparePictureScene(test::TestServices(), "/photos/beach.jpg", never.get_future());
   platform::SetCurrentInput(test::Idle(5, 5));
   for (int frame = 0; frame < 3; ++frame) ShowFrame(*game);
   const std::uint64_t writes = platform::ImageWrites();
@@ -381,7 +381,7 @@ TEST(StillScreen, PictureMessagesMakeTheirPicturesOnceAndTheWaitingDotsChangeOnl
   EXPECT_EQ(platform::ImageWrites(), writes) << "pictures made or written while waiting";
   never.set_value(Error("stopped"));  // the screen waits for its worker when it goes
 
-  game->scene = NewPictureErrorScene("/photos/notes.png", "it is not a PNG or JPEG picture");
+  game->scene = NewPictureErrorScene(test::TestServices(), "/photos/notes.png", "it is not a PNG or JPEG picture");
   for (int frame = 0; frame < 3; ++frame) ShowFrame(*game);
   const std::uint64_t shown = platform::ImageWrites();
   for (int frame = 0; frame < 30; ++frame) {
@@ -522,39 +522,39 @@ std::optional<Rect> ReturnButton(Scene& s) { return SpriteBox(dynamic_cast<Resul
 // Every screen of the game. A new screen gets its entry here.
 std::vector<ScreenVisit> EveryScreen(std::vector<std::promise<Result<PictureStage>>>& workers) {
   return {
-      {"title", "TitleScene", [] { return NewTitleScene(); }, [](Scene&) {}, [](Scene&) { return std::vector<Animation>{}; },
+      {"title", "TitleScene", [] { return NewTitleScene(test::TestServices()); }, [](Scene&) {}, [](Scene&) { return std::vector<Animation>{}; },
        [](Scene& s) { return std::optional<Rect>(SpriteBox(dynamic_cast<TitleScene&>(s).menu[0])); }},
-      {"album", "AlbumScene", [] { return NewAlbumScene(); }, [](Scene&) {}, [](Scene&) { return std::vector<Animation>{}; },
+      {"album", "AlbumScene", [] { return NewAlbumScene(test::TestServices()); }, [](Scene&) {}, [](Scene&) { return std::vector<Animation>{}; },
        [](Scene& s) { return std::optional<Rect>(SpriteBox(dynamic_cast<AlbumScene&>(s).returnButtonImage)); }},
-      {"viewer", "ShowScene", [] { return NewShowScene("01", 0); }},
-      {"stage prompt", "GameScene", [] { return NewGameScene("01"); }, [](Scene&) {}, StageInset},
-      {"stage in play, the ball held still", "GameScene", [] { return NewGameScene("01"); }, HoldBallStill, StageInset},
+      {"viewer", "ShowScene", [] { return NewShowScene(test::TestServices(), "01", 0); }},
+      {"stage prompt", "GameScene", [] { return NewGameScene(test::TestServices(), "01"); }, [](Scene&) {}, StageInset},
+      {"stage in play, the ball held still", "GameScene", [] { return NewGameScene(test::TestServices(), "01"); }, HoldBallStill, StageInset},
       {"paused stage", "GameScene",
        [] {
-         auto scene = NewGameScene("01");
+         auto scene = NewGameScene(test::TestServices(), "01");
          if (auto* stage = dynamic_cast<GameScene*>(scene.get())) stage->setPaused(true);
          return scene;
        }},
-      {"win", "WinScene", [] { return NewWinScene("01"); }, [](Scene&) {}, [](Scene&) { return std::vector<Animation>{}; },
+      {"win", "WinScene", [] { return NewWinScene(test::TestServices(), "01"); }, [](Scene&) {}, [](Scene&) { return std::vector<Animation>{}; },
        ReturnButton},
-      {"lose", "LoseScene", [] { return NewLoseScene("01"); }, [](Scene&) {}, [](Scene&) { return std::vector<Animation>{}; },
+      {"lose", "LoseScene", [] { return NewLoseScene(test::TestServices(), "01"); }, [](Scene&) {}, [](Scene&) { return std::vector<Animation>{}; },
        ReturnButton},
-      {"error", "ErrorScene", [] { return NewErrorScene("something went wrong"); }},
+      {"error", "ErrorScene", [] { return NewErrorScene(test::TestServices(), "something went wrong"); }},
       {"picture preparing", "PreparePictureScene",
-       [&workers] { return NewPreparePictureScene("/photos/beach.jpg", workers.emplace_back().get_future()); },
+       [&workers] { return NewPreparePictureScene(test::TestServices(), "/photos/beach.jpg", workers.emplace_back().get_future()); },
        [](Scene&) {},
        // The three waiting dots, one more every 20 ticks.
        [](Scene&) { return std::vector<Animation>{{{900, 670, 1020, 700}, 20}}; }},
       {"picture message", "PictureErrorScene",
-       [] { return NewPictureErrorScene("/photos/notes.png", "it is not a PNG or JPEG picture"); }},
-      {"picture stage clear", "PictureWinScene", [] { return NewPictureWinScene(PlainPicture()); }, [](Scene&) {},
+       [] { return NewPictureErrorScene(test::TestServices(), "/photos/notes.png", "it is not a PNG or JPEG picture"); }},
+      {"picture stage clear", "PictureWinScene", [] { return NewPictureWinScene(test::TestServices(), PlainPicture()); }, [](Scene&) {},
        [](Scene&) { return std::vector<Animation>{}; }, ReturnButton},
-      {"your pictures", "YourPicturesScene", [] { return NewYourPicturesScene(); }, [](Scene&) {},
+      {"your pictures", "YourPicturesScene", [] { return NewYourPicturesScene(test::TestServices()); }, [](Scene&) {},
        [](Scene&) { return std::vector<Animation>{}; },
        [](Scene& s) { return std::optional<Rect>(SpriteBox(dynamic_cast<YourPicturesScene&>(s).returnButtonImage)); }},
       {"a kept picture shown whole", "PictureViewScene",
        []() -> std::unique_ptr<Scene> {
-         auto view = std::make_unique<PictureViewScene>();
+         auto view = std::make_unique<PictureViewScene>(test::TestServices());
          view->picture = PlainPicture();
          return view;
        }},

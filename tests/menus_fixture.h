@@ -143,8 +143,7 @@ class MenuTest : public ::testing::Test {
  protected:
   void SetUp() override {
     SetAppDirName("Halvenor");
-    auto& fs = assetsFS;
-    fs.ClearOverridesForTest();
+    auto& fs = test::TestServices().assets;
     fs.OverrideForTest("assets/title_back_image.jpg", SheetPng(kTitleBack, 1, 64, 64));
     fs.OverrideForTest("assets/title_image.png", SheetPng(kTitlePicture, 2, 1200, 320));
     fs.OverrideForTest("assets/title_album_icon.png", SheetPng(kAlbumIcon, 2, 220, 160));
@@ -172,7 +171,7 @@ class MenuTest : public ::testing::Test {
     screen = platform::Image::Blank(1920, 1080);
   }
 
-  void TearDown() override { assetsFS.ClearOverridesForTest(); }
+  void TearDown() override { test::TestServices().assets.ClearOverridesForTest(); }
 
   // Runs one tick of `scene` with `input`.
   static std::unique_ptr<Scene> Tick(Scene& scene, const platform::InputState& input) {

@@ -72,7 +72,7 @@ std::int64_t CountBlocks(const BlockMap& map) {
 std::int64_t FewestShippedBlocks() {
   std::int64_t fewest = INT64_MAX;
   for (int n = 1; n <= 6; ++n) {
-    auto fg = LoadImage("assets/0" + std::to_string(n) + "/game_front_image.png");
+    auto fg = test::TestServices().assets.LoadImage("assets/0" + std::to_string(n) + "/game_front_image.png");
     EXPECT_TRUE(fg.ok());
     if (fg) fewest = std::min(fewest, CountBlocks(BuildBlockMap(fg.value())));
   }
@@ -181,7 +181,7 @@ std::unique_ptr<Scene> WaitForNext(Scene& scene) {
 
 TEST_F(PictureStage, APhotoBecomesANormalStageAtStageOnesSpeedThatSavesNothing) {
   const std::string path = WritePhoto("holiday photo — été.jpg", 3000, 2000);
-  auto preparing = NewPreparePictureScene(path);
+  auto preparing = NewPreparePictureScene(test::TestServices(), path);
   ASSERT_NE(dynamic_cast<PreparePictureScene*>(preparing.get()), nullptr);
   auto next = WaitForNext(*preparing);
   auto* stage = dynamic_cast<GameScene*>(next.get());
@@ -200,7 +200,7 @@ TEST_F(PictureStage, APhotoBecomesANormalStageAtStageOnesSpeedThatSavesNothing) 
   EXPECT_GT(PixelAt(bg, 1920, 1917, 540).r, 215);
 
   // The picture is kept beside the save file, not yet cleared.
-  BackgroundImports().WaitIdle();
+  test::TestServices().imports.WaitIdle();
   auto kept = PictureStore::InSaveFolder().value().List();
   ASSERT_EQ(kept.size(), 1u);
   EXPECT_EQ(kept[0].name, "holiday photo — été.jpg");
@@ -229,7 +229,7 @@ TEST_F(PictureStage, APhotoBecomesANormalStageAtStageOnesSpeedThatSavesNothing) 
 }
 
 TEST_F(PictureStage, LosingTheLastBallShowsTheLoseScreen) {
-  auto next = WaitForNext(*NewPreparePictureScene(WritePhoto("a.jpg", 640, 480)));
+  auto next = WaitForNext(*NewPreparePictureScene(test::TestServices(), WritePhoto("a.jpg", 640, 480)));
   auto* stage = dynamic_cast<GameScene*>(next.get());
   ASSERT_NE(stage, nullptr);
   stage->stage.gameState = 1;
@@ -253,7 +253,7 @@ TEST_F(PictureStage, AFileThatCannotBePlayedGetsItsMessageAndAClickReturnsToTheT
       {SaveRoot().string(), "it is a folder, not a picture"},
   };
   for (const Case& c : cases) {
-    auto next = WaitForNext(*NewPreparePictureScene(c.path));
+    auto next = WaitForNext(*NewPreparePictureScene(test::TestServices(), c.path));
     auto* message = dynamic_cast<PictureErrorScene*>(next.get());
     ASSERT_NE(message, nullptr) << c.path;
     EXPECT_EQ(message->reason, c.reason);
@@ -315,7 +315,7 @@ TEST_F(PictureStage, LongAndForeignFileNamesFitTheScreen) {
             (std::vector<std::u32string>{U"aaa", U"bbb"}));
 
   // The message is lettered in gold over the panel.
-  auto message = NewPictureErrorScene("/photos/Жёлтый.png", "it is not a PNG or JPEG picture");
+  auto message = NewPictureErrorScene(test::TestServices(), "/photos/Жёлтый.png", "it is not a PNG or JPEG picture");
   platform::Image screen = platform::Image::Blank(1920, 1080);
   message->Draw(screen);
   const auto shown = screen.ReadPixels();
@@ -353,7 +353,7 @@ class UntilStage : public platform::LoopGame {
 TEST_F(PictureDrop, AFileDroppedOnTheTitleThroughThePlatformLoopStartsAPictureStage) {
   platform::DiscardEvents();
   const std::string path = WritePhoto("dropped photo.jpg", 1600, 1200);
-  auto game = NewGame();
+  auto game = NewGame(test::TestServices());
   ASSERT_NE(dynamic_cast<TitleScene*>(game->scene.get()), nullptr);
   platform::PostFileDropEvent(path);
   UntilStage loop(*game);
@@ -367,7 +367,7 @@ TEST_F(PictureDrop, AFileDroppedOnTheTitleThroughThePlatformLoopStartsAPictureSt
 TEST_F(PictureDrop, OfSeveralFilesDroppedOnTheTitleTheFirstPlaysAndAllAreKept) {
   const std::vector<std::string> files = {WritePhoto("first.jpg", 640, 480), WritePhoto("second.jpg", 800, 600),
                                           WritePhoto("third.jpg", 480, 640)};
-  auto title = NewTitleScene();
+  auto title = NewTitleScene(test::TestServices());
   platform::InputState in = Idle(5, 5);
   in.droppedFiles = files;
   platform::SetCurrentInput(in);
@@ -377,17 +377,16 @@ TEST_F(PictureDrop, OfSeveralFilesDroppedOnTheTitleTheFirstPlaysAndAllAreKept) {
   EXPECT_EQ(preparing->path, files[0]);
   auto stage = WaitForNext(*preparing);
   EXPECT_NE(dynamic_cast<GameScene*>(stage.get()), nullptr);
-  BackgroundImports().WaitIdle();
+  test::TestServices().imports.WaitIdle();
   std::set<std::string> names;
   for (const auto& p : PictureStore::InSaveFolder().value().List()) names.insert(p.name);
   EXPECT_EQ(names, (std::set<std::string>{"first.jpg", "second.jpg", "third.jpg"}));
-  StopBackgroundImports();
 }
 
 // A line lettered alone on a transparent picture, laid over a ground, looks as the line lettered
 // straight onto that ground; outside its letters it is see-through.
 TEST(Lettering, ALineOnItsOwnLooksAsOneLetteredInPlace) {
-  auto atlas = LoadImage("assets/lettering.png");
+  auto atlas = test::TestServices().assets.LoadImage("assets/lettering.png");
   ASSERT_TRUE(atlas.ok()) << atlas.error().Text();
   const std::u32string line = U"Page 12 / 17";
   const platform::Picture alone = LetterLine(atlas.value(), Face::Body, line);
@@ -484,7 +483,7 @@ TEST(DroppedFiles, ReachOneTickTogetherInTheOrderDropped) {
 }
 
 TEST_F(PictureDrop, TheTitlesPicturesButtonCoversNoOtherButton) {
-  auto scene = NewTitleScene();
+  auto scene = NewTitleScene(test::TestServices());
   auto* title = dynamic_cast<TitleScene*>(scene.get());
   ASSERT_NE(title, nullptr);
   const Sprite& button = title->picturesButton;
@@ -502,7 +501,7 @@ TEST_F(PictureDrop, TheTitlesPicturesButtonCoversNoOtherButton) {
 }
 
 TEST_F(PictureDrop, OnlyTheTitleTakesADrop) {
-  auto stage = NewGameScene("02");
+  auto stage = NewGameScene(test::TestServices(), "02");
   platform::InputState in = Idle(960, 500);
   in.droppedFiles = {WritePhoto("late.jpg", 64, 64)};
   platform::SetCurrentInput(in);
@@ -510,7 +509,7 @@ TEST_F(PictureDrop, OnlyTheTitleTakesADrop) {
 }
 
 TEST_F(PictureDrop, TheGameCanStartWithAPicture) {
-  auto game = NewGame(WritePhoto("named.jpg", 800, 600));
+  auto game = NewGame(test::TestServices(), WritePhoto("named.jpg", 800, 600));
   EXPECT_NE(dynamic_cast<PreparePictureScene*>(game->scene.get()), nullptr);
 }
 

@@ -20,9 +20,10 @@ int main(int argc, char** argv) {
   }
   const std::string folder = argv[1];
   const auto seed = static_cast<std::uint32_t>(argc > 2 ? std::strtoul(argv[2], nullptr, 10) : 1);
+  const AssetFS assets;
   for (int number = 1; number <= 6; ++number) {
     const std::string code = "0" + std::to_string(number);
-    auto foreground = LoadImage("assets/" + code + "/game_front_image.png");
+    auto foreground = assets.LoadImage("assets/" + code + "/game_front_image.png");
     if (!foreground) {
       std::fprintf(stderr, "stage %s: %s\n", code.c_str(), foreground.error().Text().c_str());
       return 1;

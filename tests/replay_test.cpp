@@ -36,7 +36,7 @@ TEST_P(GoldenReplayTest, ClearsItsStageInTheRecordedStates) {
   const Replay& r = replay.value();
   ASSERT_EQ(r.StageCode(), code);
   ASSERT_EQ(r.checkpointInterval, 1u);
-  auto foreground = LoadImage("assets/" + code + "/game_front_image.png");
+  auto foreground = test::TestServices().assets.LoadImage("assets/" + code + "/game_front_image.png");
   ASSERT_TRUE(foreground.ok());
   const ReplayCheck check = CheckReplay(r, NewStage(code, BuildBlockMap(foreground.value())));
   EXPECT_TRUE(check.matches) << DescribeCheck(r, check);

@@ -48,7 +48,7 @@ TEST_F(ResultTest, WinningRecordsTheClear) {
     std::filesystem::remove_all(SaveRoot() / "Halvenor");
     if (c.before) WriteFile(SaveFilePath(), *c.before);
     testing::internal::CaptureStdout();
-    auto scene = NewWinScene(c.code);
+    auto scene = NewWinScene(test::TestServices(), c.code);
     const std::string out = testing::internal::GetCapturedStdout();
     if (c.error.empty()) {
       EXPECT_NE(dynamic_cast<WinScene*>(scene.get()), nullptr) << ErrorText(scene);
@@ -68,7 +68,7 @@ TEST_F(ResultTest, WinningRecordsTheClear) {
 }
 
 TEST_F(ResultTest, WinningWithoutASaveFileCreatesNone) {
-  auto scene = NewWinScene("03");
+  auto scene = NewWinScene(test::TestServices(), "03");
   const std::string text = ErrorText(scene);
   EXPECT_EQ(text.rfind("Failed to update game data: ", 0), 0u) << text;
   EXPECT_NE(text.find(SaveFilePath().string()), std::string::npos) << text;
@@ -80,8 +80,8 @@ TEST_F(ResultTest, ClearIsStoredBeforeThePicturesLoad) {
     SCOPED_TRACE(missing);
     SetUp();
     WriteFile(SaveFilePath(), "000000");
-    assetsFS.OverrideForTest(missing, std::nullopt);
-    auto scene = NewWinScene("02");
+    test::TestServices().assets.OverrideForTest(missing, std::nullopt);
+    auto scene = NewWinScene(test::TestServices(), "02");
     const std::string prefix = std::string(missing).ends_with("png") ? "Failed to load return button image: "
                                                                      : "Failed to load win background image: ";
     EXPECT_EQ(ErrorText(scene), prefix + "open " + missing + ": file does not exist");
@@ -93,8 +93,8 @@ TEST_F(ResultTest, LoseFailuresNameTheirStep) {
   for (const char* missing : {"assets/05/lose_back_image.jpg", "assets/return_menu_button.png"}) {
     SCOPED_TRACE(missing);
     SetUp();
-    assetsFS.OverrideForTest(missing, std::nullopt);
-    auto scene = NewLoseScene("05");
+    test::TestServices().assets.OverrideForTest(missing, std::nullopt);
+    auto scene = NewLoseScene(test::TestServices(), "05");
     const std::string prefix = std::string(missing).ends_with("png") ? "Failed to load return button image: "
                                                                      : "Failed to load lose background image: ";
     EXPECT_EQ(ErrorText(scene), prefix + "open " + missing + ": file does not exist");
@@ -106,7 +106,7 @@ class ResultKindTest : public ResultTest, public ::testing::WithParamInterface<i
  protected:
   std::unique_ptr<Scene> Build() {
     WriteFile(SaveFilePath(), "000000");
-    auto scene = GetParam() == 0 ? NewWinScene("04") : NewLoseScene("04");
+    auto scene = GetParam() == 0 ? NewWinScene(test::TestServices(), "04") : NewLoseScene(test::TestServices(), "04");
     EXPECT_EQ(ErrorText(scene), "(not an error screen)");
     return scene;
   }
@@ -175,7 +175,7 @@ TEST_F(ResultTest, LoseNeverTouchesTheSaveFile) {
     SCOPED_TRACE(c.name);
     std::filesystem::remove_all(SaveRoot() / "Halvenor");
     c.prepare();
-    auto scene = NewLoseScene("01");
+    auto scene = NewLoseScene(test::TestServices(), "01");
     ASSERT_NE(dynamic_cast<LoseScene*>(scene.get()), nullptr) << ErrorText(scene);
     for (int i = 0; i < 5; ++i) {
       EXPECT_EQ(Tick(*scene, Click(1000, 500)), nullptr);
@@ -187,7 +187,7 @@ TEST_F(ResultTest, LoseNeverTouchesTheSaveFile) {
 
 TEST_F(ResultTest, ReturnFromTheWinShowsTheClearOnANewTitle) {
   WriteFile(SaveFilePath(), "100000");
-  auto win = NewWinScene("03");
+  auto win = NewWinScene(test::TestServices(), "03");
   ASSERT_NE(dynamic_cast<WinScene*>(win.get()), nullptr) << ErrorText(win);
   auto next = Tick(*win, Click(200, 1000));
   auto* title = dynamic_cast<TitleScene*>(next.get());

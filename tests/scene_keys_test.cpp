@@ -30,12 +30,11 @@ struct QuitCase {
 class QuitKeys : public ::testing::TestWithParam<QuitCase> {};
 
 TEST_P(QuitKeys, SetShouldQuitOnlyWhenWGoesDownWithControlOrMetaHeld) {
-  ShouldQuit = false;
   for (const auto& in : GetParam().ticks) {
     platform::SetCurrentInput(in);
-    HandleQuit();
+    HandleQuit(test::TestServices());
   }
-  EXPECT_EQ(ShouldQuit, GetParam().quits);
+  EXPECT_EQ(test::TestServices().quitRequested, GetParam().quits);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -113,12 +112,12 @@ TEST(WindowKeys, SecondEscapeRestoresAWindowStillMaximizedAfterFullscreen) {
 // A screen that records its calls and can hand over to a successor.
 class ProbeScene : public Scene {
  public:
-  explicit ProbeScene(std::vector<std::string>* log, std::string name, bool handOver = false)
-      : log_(log), name_(std::move(name)), handOver_(handOver) {}
+  ProbeScene(Services& services, std::vector<std::string>* log, std::string name, bool handOver = false)
+      : Scene(services), log_(log), name_(std::move(name)), handOver_(handOver) {}
   void Draw(platform::Image& /*screen*/) override { log_->push_back(name_ + ".Draw"); }
   std::unique_ptr<Scene> Update() override {
     log_->push_back(name_ + ".Update");
-    if (handOver_) return std::make_unique<ProbeScene>(log_, name_ + "'");
+    if (handOver_) return std::make_unique<ProbeScene>(services, log_, name_ + "'");
     return nullptr;
   }
 
@@ -129,21 +128,18 @@ class ProbeScene : public Scene {
 };
 
 TEST(GameTick, QuitKeysEndTheLoopBeforeTheScreenUpdates) {
-  ShouldQuit = false;
   std::vector<std::string> log;
-  Game game;
-  game.scene = std::make_unique<ProbeScene>(&log, "A");
+  Game game(test::TestServices());
+  game.scene = std::make_unique<ProbeScene>(test::TestServices(), &log, "A");
   platform::SetCurrentInput(WithPressed(WithHeld(Idle(), {Key::LeftControl}), {Key::W}));
   EXPECT_TRUE(game.Update());
   EXPECT_TRUE(log.empty());
-  ShouldQuit = false;
 }
 
 TEST(GameTick, ASuccessorReplacesTheScreenAtOnceAndIsDrawnNext) {
-  ShouldQuit = false;
   std::vector<std::string> log;
-  Game game;
-  game.scene = std::make_unique<ProbeScene>(&log, "A", /*handOver=*/true);
+  Game game(test::TestServices());
+  game.scene = std::make_unique<ProbeScene>(test::TestServices(), &log, "A", /*handOver=*/true);
   platform::SetCurrentInput(Idle());
   EXPECT_FALSE(game.Update());
   EXPECT_FALSE(game.Update());  // two ticks in one frame: the successor is updated before any draw
@@ -153,7 +149,7 @@ TEST(GameTick, ASuccessorReplacesTheScreenAtOnceAndIsDrawnNext) {
 }
 
 TEST(GameLayout, AlwaysTheLogicalScreen) {
-  Game game;
+  Game game(test::TestServices());
   for (auto [w, h] : {std::pair{960, 540}, std::pair{800, 600}, std::pair{3840, 2160}, std::pair{1, 1}}) {
     EXPECT_EQ(game.Layout(w, h), (std::pair{1920, 1080}));
   }

@@ -106,22 +106,22 @@ std::vector<Leaving> Leavings() {
   constexpr int kMenuVisits = 100;
   constexpr int kSlowVisits = 20;
   return {
-      {"the title, for the album", NewTitleScene,
+      {"the title, for the album", [] { return NewTitleScene(test::TestServices()); },
        [](Scene&) { platform::SetCurrentInput(test::Click(30, 903)); }, kMenuVisits},  // the icon, 60 x 8 here
-      {"the title, for a stage", NewTitleScene, PressAfterFocus, kMenuVisits},
-      {"the album, back to the title", NewAlbumScene, back, kMenuVisits},
-      {"the viewer, for its next picture", [] { return NewShowScene("01", 0); }, enter, kMenuVisits},
-      {"the viewer's last picture, for the album", [] { return NewShowScene("01", 2); }, enter, kMenuVisits},
-      {"the win screen", [] { return NewWinScene("01"); }, back, kSlowVisits},
-      {"the lose screen", [] { return NewLoseScene("01"); }, back, kMenuVisits},
-      {"a stage, won", [] { return NewGameScene("01"); }, ClearTheStage, kSlowVisits},
-      {"a stage, lost", [] { return NewGameScene("02"); }, LoseTheLastBall, kMenuVisits},
+      {"the title, for a stage", [] { return NewTitleScene(test::TestServices()); }, PressAfterFocus, kMenuVisits},
+      {"the album, back to the title", [] { return NewAlbumScene(test::TestServices()); }, back, kMenuVisits},
+      {"the viewer, for its next picture", [] { return NewShowScene(test::TestServices(), "01", 0); }, enter, kMenuVisits},
+      {"the viewer's last picture, for the album", [] { return NewShowScene(test::TestServices(), "01", 2); }, enter, kMenuVisits},
+      {"the win screen", [] { return NewWinScene(test::TestServices(), "01"); }, back, kSlowVisits},
+      {"the lose screen", [] { return NewLoseScene(test::TestServices(), "01"); }, back, kMenuVisits},
+      {"a stage, won", [] { return NewGameScene(test::TestServices(), "01"); }, ClearTheStage, kSlowVisits},
+      {"a stage, lost", [] { return NewGameScene(test::TestServices(), "02"); }, LoseTheLastBall, kMenuVisits},
       {"a picture stage, won",
-       [] { return NewPictureGameScene(glass, glass); }, ClearTheStage,
+       [] { return NewPictureGameScene(test::TestServices(), glass, glass); }, ClearTheStage,
        kSlowVisits},
       {"a picture's clear screen",
-       [] { return NewPictureWinScene(platform::Image::FromPicture(glass)); }, back, kMenuVisits},
-      {"a picture's error screen", [] { return NewPictureErrorScene("/nowhere/photo.png", "it is not there"); },
+       [] { return NewPictureWinScene(test::TestServices(), platform::Image::FromPicture(glass)); }, back, kMenuVisits},
+      {"a picture's error screen", [] { return NewPictureErrorScene(test::TestServices(), "/nowhere/photo.png", "it is not there"); },
        enter, kSlowVisits},
   };
 }
@@ -136,11 +136,11 @@ class ScreenChanges : public ::testing::Test {
       const std::string path(file.path);
       if (path.ends_with(".png") || path.ends_with(".jpg")) {
         // 120 columns split evenly into any frame count a sheet has (1 to 6, 8, 10, 12).
-        assetsFS.OverrideForTest(path, test::SheetPng(test::kTitleBack, 1, 120, 8));
+        test::TestServices().assets.OverrideForTest(path, test::SheetPng(test::kTitleBack, 1, 120, 8));
       }
     }
   }
-  void TearDown() override { assetsFS.ClearOverridesForTest(); }
+  void TearDown() override { test::TestServices().assets.ClearOverridesForTest(); }
 };
 
 // Builds and leaves the screen `way.visits` times; stops at the first picture kept.

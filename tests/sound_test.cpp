@@ -18,9 +18,10 @@
 #include <vector>
 
 #include "game/assets.h"
-#include "game/bgm.h"
+#include "game/audio.h"
 #include "platform/audio.h"
 #include "support/disk_audio.h"
+#include "support/test_support.h"
 
 namespace tessarine {
 namespace {
@@ -79,13 +80,13 @@ class SoundTest : public ::testing::Test {
  protected:
   void SetUp() override {
     ReopenAudio("disk");
-    ASSERT_TRUE(audioContext);
-    ASSERT_EQ(audioContext->DriverName(), "disk");
+    ASSERT_TRUE(test::TestServices().audio.Output() != nullptr);
+    ASSERT_EQ(test::TestServices().audio.Output()->DriverName(), "disk");
   }
 
   void TearDown() override {
     ReopenAudio("dummy");
-    assetsFS.ClearOverridesForTest();
+    test::TestServices().assets.ClearOverridesForTest();
   }
 
   std::size_t Written() const { return output_.Written(); }
@@ -115,11 +116,11 @@ int AudibleWindows(const std::vector<Frame>& frames, double fromSecond, double t
 }
 
 TEST_F(SoundTest, MusicIsHeardAndLoopsWhileTheScreenPolls) {
-  assetsFS.OverrideForTest("assets/test/tone.mp3", ToneMp3());
+  test::TestServices().assets.OverrideForTest("assets/test/tone.mp3", ToneMp3());
   const std::size_t start = Written();
-  ASSERT_FALSE(PlayBGM("assets/test/tone.mp3", 1.0));
+  ASSERT_FALSE(test::TestServices().audio.PlayBGM("assets/test/tone.mp3", 1.0));
 
-  const auto out = Collect(start, Frames(3.0), [] { EnsureBGMLooping(); });
+  const auto out = Collect(start, Frames(3.0), [] { test::TestServices().audio.EnsureBGMLooping(); });
 
   EXPECT_GT(AudibleWindows(out, 0.0, 0.5), 20) << "the music did not start";
   // The 0.4 s tone keeps coming back: most of the two seconds long after its first end are sound.
@@ -129,11 +130,11 @@ TEST_F(SoundTest, MusicIsHeardAndLoopsWhileTheScreenPolls) {
 // Polling leaves sounding music alone and, once it has ended, starts it again from its first frame: every
 // loop is heard whole, never cut short by a poll.
 TEST_F(SoundTest, PollingRestartsMusicOnlyAfterItsEndAndFromItsStart) {
-  assetsFS.OverrideForTest("assets/test/ramp_loop.wav", Ramp(0.5));
+  test::TestServices().assets.OverrideForTest("assets/test/ramp_loop.wav", Ramp(0.5));
   const std::size_t start = Written();
-  ASSERT_FALSE(PlayBGM("assets/test/ramp_loop.wav", 1.0));
+  ASSERT_FALSE(test::TestServices().audio.PlayBGM("assets/test/ramp_loop.wav", 1.0));
 
-  const auto out = Collect(start, Frames(1.8), [] { EnsureBGMLooping(); });
+  const auto out = Collect(start, Frames(1.8), [] { test::TestServices().audio.EnsureBGMLooping(); });
   const auto runs = RampRuns(out);
   ASSERT_GE(runs.size(), 2u) << "the music was not restarted after its end";
   EXPECT_EQ(runs[0].length, Frames(0.5)) << "a poll cut the first loop short";
@@ -141,9 +142,9 @@ TEST_F(SoundTest, PollingRestartsMusicOnlyAfterItsEndAndFromItsStart) {
 }
 
 TEST_F(SoundTest, MusicThatIsNotPolledPlaysOnceAndStaysSilent) {
-  assetsFS.OverrideForTest("assets/test/tone.mp3", ToneMp3());
+  test::TestServices().assets.OverrideForTest("assets/test/tone.mp3", ToneMp3());
   const std::size_t start = Written();
-  ASSERT_FALSE(PlayBGM("assets/test/tone.mp3", 1.0));
+  ASSERT_FALSE(test::TestServices().audio.PlayBGM("assets/test/tone.mp3", 1.0));
 
   const auto out = Collect(start, Frames(1.6));
 
@@ -152,12 +153,12 @@ TEST_F(SoundTest, MusicThatIsNotPolledPlaysOnceAndStaysSilent) {
 }
 
 TEST_F(SoundTest, MissingMusicStopsTheOldMusicAndReturnsTheWrappedNotFoundError) {
-  assetsFS.OverrideForTest("assets/test/hum.wav", Constant(700, 700, 5.0));
+  test::TestServices().assets.OverrideForTest("assets/test/hum.wav", Constant(700, 700, 5.0));
   const std::size_t start = Written();
-  ASSERT_FALSE(PlayBGM("assets/test/hum.wav", 1.0));
+  ASSERT_FALSE(test::TestServices().audio.PlayBGM("assets/test/hum.wav", 1.0));
   ASSERT_TRUE(WaitFor(start, [](const Frame& f) { return f.left == 700; }));
 
-  const auto err = PlayBGM("assets/test/missing.mp3", 1.0);
+  const auto err = test::TestServices().audio.PlayBGM("assets/test/missing.mp3", 1.0);
   const std::size_t stopped = Written();
 
   ASSERT_TRUE(err);
@@ -166,7 +167,7 @@ TEST_F(SoundTest, MissingMusicStopsTheOldMusicAndReturnsTheWrappedNotFoundError)
   EXPECT_EQ(err->Cause()->Text(), "open assets/test/missing.mp3: file does not exist");
   // Nothing plays afterwards, and polling has nothing to restart. The first 0.25 s may still hold
   // samples that were mixed before the call but not yet written out.
-  const auto out = Collect(stopped, Frames(1.0), [] { EnsureBGMLooping(); });
+  const auto out = Collect(stopped, Frames(1.0), [] { test::TestServices().audio.EnsureBGMLooping(); });
   int sounding = 0;
   for (std::size_t i = static_cast<std::size_t>(Frames(0.25)); i < out.size(); ++i) sounding += out[i].left != 0;
   EXPECT_EQ(sounding, 0);
@@ -181,14 +182,14 @@ struct ReplayCase {
 // from the first frame, the earlier sounding is cut there, and the new one is heard in full.
 TEST_F(SoundTest, PlayingTheSameSoundAgainRestartsItFromTheBeginning) {
   const ReplayCase cases[] = {
-      {"effect", [](const std::string& p) { return PlaySoundEffect(p, 1.0); }},
-      {"music", [](const std::string& p) { return PlayBGM(p, 1.0); }},
+      {"effect", [](const std::string& p) { return test::TestServices().audio.PlaySoundEffect(p, 1.0); }},
+      {"music", [](const std::string& p) { return test::TestServices().audio.PlayBGM(p, 1.0); }},
   };
   const int rampFrames = Frames(2.0);
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     const std::string path = std::string("assets/test/ramp_") + c.what + ".wav";
-    assetsFS.OverrideForTest(path, Ramp(2.0));
+    test::TestServices().assets.OverrideForTest(path, Ramp(2.0));
     const std::size_t start = Written();
     ASSERT_FALSE(c.play(path));
     // Half a second into the sound, as heard.
@@ -201,21 +202,21 @@ TEST_F(SoundTest, PlayingTheSameSoundAgainRestartsItFromTheBeginning) {
     EXPECT_GE(runs[0].length, Frames(0.5));
     EXPECT_LT(runs[0].length, rampFrames) << "the first sounding was not cut short";
     EXPECT_EQ(runs[1].length, rampFrames) << "the second sounding was not heard in full";
-    StopBGM();
+    test::TestServices().audio.StopBGM();
   }
 }
 
 TEST_F(SoundTest, TwoEffectsInOneTickSoundTogetherInFullOverTheMusic) {
-  assetsFS.OverrideForTest("assets/test/hum.wav", Constant(100, 100, 5.0));
-  assetsFS.OverrideForTest("assets/test/left.wav", Constant(1000, 0, 0.5));
-  assetsFS.OverrideForTest("assets/test/right.mp3.wav", Constant(0, 2000, 0.5));
+  test::TestServices().assets.OverrideForTest("assets/test/hum.wav", Constant(100, 100, 5.0));
+  test::TestServices().assets.OverrideForTest("assets/test/left.wav", Constant(1000, 0, 0.5));
+  test::TestServices().assets.OverrideForTest("assets/test/right.mp3.wav", Constant(0, 2000, 0.5));
   const std::size_t start = Written();
-  ASSERT_FALSE(PlayBGM("assets/test/hum.wav", 1.0));
+  ASSERT_FALSE(test::TestServices().audio.PlayBGM("assets/test/hum.wav", 1.0));
   ASSERT_TRUE(WaitFor(start, [](const Frame& f) { return f.left == 100; }));
 
   const std::size_t played = Written();
-  ASSERT_FALSE(PlaySoundEffect("assets/test/left.wav", 1.0));
-  ASSERT_FALSE(PlaySoundEffect("assets/test/right.mp3.wav", 1.0));
+  ASSERT_FALSE(test::TestServices().audio.PlaySoundEffect("assets/test/left.wav", 1.0));
+  ASSERT_FALSE(test::TestServices().audio.PlaySoundEffect("assets/test/right.mp3.wav", 1.0));
 
   const auto out = Collect(played, Frames(1.5));
   int left = 0, right = 0, both = 0;
@@ -234,11 +235,11 @@ TEST_F(SoundTest, TwoEffectsInOneTickSoundTogetherInFullOverTheMusic) {
 TEST_F(SoundTest, ManyEffectsAtOnceAllSound) {
   constexpr int kEffects = 12;
   for (int k = 0; k < kEffects; ++k) {
-    assetsFS.OverrideForTest("assets/test/bit" + std::to_string(k) + ".wav",
+    test::TestServices().assets.OverrideForTest("assets/test/bit" + std::to_string(k) + ".wav",
                              Constant(static_cast<std::int16_t>(1 << k), 0, 1.0));
   }
   const std::size_t start = Written();
-  for (int k = 0; k < kEffects; ++k) ASSERT_FALSE(PlaySoundEffect("assets/test/bit" + std::to_string(k) + ".wav", 1.0));
+  for (int k = 0; k < kEffects; ++k) ASSERT_FALSE(test::TestServices().audio.PlaySoundEffect("assets/test/bit" + std::to_string(k) + ".wav", 1.0));
   EXPECT_TRUE(WaitFor(start, [](const Frame& f) { return f.left == (1 << kEffects) - 1; }));
 }
 
@@ -260,9 +261,9 @@ TEST_F(SoundTest, EffectFailuresRecurAndAreNeverCached) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.path);
-    assetsFS.OverrideForTest(c.path, c.bytesAtFirst);
+    test::TestServices().assets.OverrideForTest(c.path, c.bytesAtFirst);
     for (int attempt = 0; attempt < 2; ++attempt) {
-      const auto err = PlaySoundEffect(c.path, 1.0);
+      const auto err = test::TestServices().audio.PlaySoundEffect(c.path, 1.0);
       ASSERT_TRUE(err);
       if (!c.firstError.empty()) {
         EXPECT_EQ(err->Text(), c.firstError);
@@ -270,39 +271,39 @@ TEST_F(SoundTest, EffectFailuresRecurAndAreNeverCached) {
       EXPECT_FALSE(err->Text().empty());
     }
     if (!c.bytesLater) continue;
-    assetsFS.OverrideForTest(c.path, c.bytesLater);
+    test::TestServices().assets.OverrideForTest(c.path, c.bytesLater);
     const std::size_t start = Written();
-    EXPECT_FALSE(PlaySoundEffect(c.path, 1.0));
+    EXPECT_FALSE(test::TestServices().audio.PlaySoundEffect(c.path, 1.0));
     EXPECT_TRUE(WaitFor(start, [](const Frame& f) { return f.right == 1500; }));
   }
 }
 
 TEST_F(SoundTest, ShutdownStopsTheEffectsThenTheMusic) {
-  assetsFS.OverrideForTest("assets/test/hum.wav", Constant(100, 100, 10.0));
-  assetsFS.OverrideForTest("assets/test/long.wav", Constant(1000, 0, 5.0));
+  test::TestServices().assets.OverrideForTest("assets/test/hum.wav", Constant(100, 100, 10.0));
+  test::TestServices().assets.OverrideForTest("assets/test/long.wav", Constant(1000, 0, 5.0));
   const std::size_t start = Written();
-  ASSERT_FALSE(PlayBGM("assets/test/hum.wav", 1.0));
-  ASSERT_FALSE(PlaySoundEffect("assets/test/long.wav", 1.0));
+  ASSERT_FALSE(test::TestServices().audio.PlayBGM("assets/test/hum.wav", 1.0));
+  ASSERT_FALSE(test::TestServices().audio.PlaySoundEffect("assets/test/long.wav", 1.0));
   ASSERT_TRUE(WaitFor(start, [](const Frame& f) { return f.left == 1100; }));
 
   // The first 0.25 s after each stop may hold samples mixed before it.
-  StopAllSE();
+  test::TestServices().audio.StopAllSE();
   auto out = Collect(Written(), Frames(0.75));
   for (std::size_t i = static_cast<std::size_t>(Frames(0.25)); i < out.size(); ++i) {
     ASSERT_EQ(out[i].left, 100) << "frame " << i << " after StopAllSE";
     ASSERT_EQ(out[i].right, 100);
   }
-  StopBGM();
+  test::TestServices().audio.StopBGM();
   out = Collect(Written(), Frames(0.75));
   for (std::size_t i = static_cast<std::size_t>(Frames(0.25)); i < out.size(); ++i) {
     ASSERT_EQ(out[i].left, 0) << "frame " << i << " after StopBGM";
   }
   // Stopping again changes nothing, and an effect after the cache was emptied plays on a new player.
-  StopAllSE();
-  StopBGM();
-  EnsureBGMLooping();
+  test::TestServices().audio.StopAllSE();
+  test::TestServices().audio.StopBGM();
+  test::TestServices().audio.EnsureBGMLooping();
   const std::size_t again = Written();
-  EXPECT_FALSE(PlaySoundEffect("assets/test/long.wav", 1.0));
+  EXPECT_FALSE(test::TestServices().audio.PlaySoundEffect("assets/test/long.wav", 1.0));
   EXPECT_TRUE(WaitFor(again, [](const Frame& f) { return f.left == 1000; }));
 }
 
@@ -327,7 +328,7 @@ bool WaitUntilPlayedOut(const platform::Player& player) {
 TEST_P(PlayerTest, PlayIsIgnoredWhilePlayingAndAfterTheEndUntilRewound) {
   auto stream = platform::OpenWavStream(Ramp(1.0));
   ASSERT_TRUE(stream.ok()) << stream.error().Text();
-  auto made = (audioContext.get()->*GetParam().make)(stream.value());
+  auto made = (test::TestServices().audio.Output()->*GetParam().make)(stream.value());
   ASSERT_TRUE(made.ok()) << made.error().Text();
   platform::Player& player = *made.value();
 
@@ -364,7 +365,7 @@ TEST_P(PlayerTest, PlayIsIgnoredWhilePlayingAndAfterTheEndUntilRewound) {
 TEST_P(PlayerTest, VolumeScalesTheRecordedLevel) {
   auto stream = platform::OpenWavStream(Constant(1000, -1000, 0.5));
   ASSERT_TRUE(stream.ok());
-  auto made = (audioContext.get()->*GetParam().make)(stream.value());
+  auto made = (test::TestServices().audio.Output()->*GetParam().make)(stream.value());
   ASSERT_TRUE(made.ok());
   const std::size_t start = Written();
   made.value()->SetVolume(0.5);
@@ -393,16 +394,16 @@ TEST_F(SoundTest, StreamsAreCheckedByTheirDecoders) {
 TEST(SilentOutputTest, NoDeviceMeansOneNoticeAndSilentPlayersThatStillWork) {
   const std::string printed = ReopenAudio("no-such-driver");
   setenv("SDL_AUDIODRIVER", "dummy", 1);
-  ASSERT_TRUE(audioContext);
+  ASSERT_TRUE(test::TestServices().audio.Output() != nullptr);
   EXPECT_EQ(printed.rfind("audio output unavailable, playing without sound: ", 0), 0u) << printed;
   EXPECT_NE(printed.find("no-such-driver"), std::string::npos) << printed;
   EXPECT_EQ(std::count(printed.begin(), printed.end(), '\n'), 1) << printed;
-  EXPECT_EQ(audioContext->DriverName(), "dummy");
+  EXPECT_EQ(test::TestServices().audio.Output()->DriverName(), "dummy");
 
   auto stream = platform::OpenMp3Stream(ToneMp3());
   ASSERT_TRUE(stream.ok()) << stream.error().Text();
   for (auto make : {&platform::AudioContext::NewMusicPlayer, &platform::AudioContext::NewEffectPlayer}) {
-    auto made = (audioContext.get()->*make)(stream.value());
+    auto made = (test::TestServices().audio.Output()->*make)(stream.value());
     ASSERT_TRUE(made.ok()) << made.error().Text();
     platform::Player& player = *made.value();
     player.Play();
@@ -414,28 +415,28 @@ TEST(SilentOutputTest, NoDeviceMeansOneNoticeAndSilentPlayersThatStillWork) {
     player.Close();
     EXPECT_FALSE(player.IsPlaying());
   }
-  assetsFS.OverrideForTest("assets/test/tone.mp3", ToneMp3());
-  EXPECT_FALSE(PlayBGM("assets/test/tone.mp3", 1.0));
-  EXPECT_FALSE(PlaySoundEffect("assets/test/tone.mp3", 1.0));
-  StopAllSE();
-  StopBGM();
-  assetsFS.ClearOverridesForTest();
+  test::TestServices().assets.OverrideForTest("assets/test/tone.mp3", ToneMp3());
+  EXPECT_FALSE(test::TestServices().audio.PlayBGM("assets/test/tone.mp3", 1.0));
+  EXPECT_FALSE(test::TestServices().audio.PlaySoundEffect("assets/test/tone.mp3", 1.0));
+  test::TestServices().audio.StopAllSE();
+  test::TestServices().audio.StopBGM();
+  test::TestServices().assets.ClearOverridesForTest();
   ReopenAudio("dummy");
 }
 
 TEST_F(SoundTest, LostOutputMovesToTheSilentDriverAndPlayersCarryOn) {
   auto stream = platform::OpenWavStream(Constant(300, 300, 0.3));
   ASSERT_TRUE(stream.ok());
-  auto music = audioContext->NewMusicPlayer(stream.value());
-  auto effect = audioContext->NewEffectPlayer(stream.value());
+  auto music = test::TestServices().audio.Output()->NewMusicPlayer(stream.value());
+  auto effect = test::TestServices().audio.Output()->NewEffectPlayer(stream.value());
   ASSERT_TRUE(music.ok() && effect.ok());
   music.value()->Play();
   effect.value()->Play();
 
   ::testing::internal::CaptureStdout();
-  audioContext->SwitchToSilentOutput("unplugged");
+  test::TestServices().audio.Output()->SwitchToSilentOutput("unplugged");
   EXPECT_EQ(::testing::internal::GetCapturedStdout(), "audio output lost, playing without sound: unplugged\n");
-  EXPECT_EQ(audioContext->DriverName(), "dummy");
+  EXPECT_EQ(test::TestServices().audio.Output()->DriverName(), "dummy");
 
   for (auto* player : {music.value().get(), effect.value().get()}) {
     EXPECT_TRUE(WaitUntilPlayedOut(*player));
@@ -445,9 +446,9 @@ TEST_F(SoundTest, LostOutputMovesToTheSilentDriverAndPlayersCarryOn) {
     EXPECT_TRUE(WaitUntilPlayedOut(*player));
   }
   // The game's own calls work on the new output, and new players get channels of their own.
-  assetsFS.OverrideForTest("assets/test/hum.wav", Constant(1, 1, 0.3));
-  EXPECT_FALSE(PlayBGM("assets/test/hum.wav", 1.0));
-  EXPECT_FALSE(PlaySoundEffect("assets/test/hum.wav", 1.0));
+  test::TestServices().assets.OverrideForTest("assets/test/hum.wav", Constant(1, 1, 0.3));
+  EXPECT_FALSE(test::TestServices().audio.PlayBGM("assets/test/hum.wav", 1.0));
+  EXPECT_FALSE(test::TestServices().audio.PlaySoundEffect("assets/test/hum.wav", 1.0));
 }
 
 }  // namespace

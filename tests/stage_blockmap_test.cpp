@@ -194,20 +194,20 @@ TEST(BreakCellTest, ErasingSharesPixelsWithEveryCopyOfTheForeground) {
 
 // ---- Building the screen from the real assets ----
 
-bool StageAssetsPresent() { return assetsFS.ReadFile("assets/01/game_front_image.png").ok(); }
+bool StageAssetsPresent() { return test::TestServices().assets.ReadFile("assets/01/game_front_image.png").ok(); }
 
 class NewGameSceneTest : public ::testing::Test {
  protected:
   void SetUp() override {
     if (!StageAssetsPresent()) GTEST_SKIP() << "stage assets not in this build";
   }
-  void TearDown() override { assetsFS.ClearOverridesForTest(); }
+  void TearDown() override { test::TestServices().assets.ClearOverridesForTest(); }
 };
 
 TEST_F(NewGameSceneTest, BuildsEveryStageInItsStartingState) {
   for (const std::string code : {"01", "02", "03", "04", "05", "06"}) {
     SCOPED_TRACE(code);
-    auto scene = NewGameScene(code);
+    auto scene = NewGameScene(test::TestServices(), code);
     auto* g = dynamic_cast<GameScene*>(scene.get());
     ASSERT_NE(g, nullptr) << (dynamic_cast<ErrorScene*>(scene.get()) ? dynamic_cast<ErrorScene*>(scene.get())->message
                                                                      : "");
@@ -247,16 +247,16 @@ TEST_F(NewGameSceneTest, BuildsEveryStageInItsStartingState) {
 }
 
 TEST_F(NewGameSceneTest, BlockMapMatchesTheForegroundsAlpha) {
-  auto picture = LoadImage("assets/03/game_front_image.png");
+  auto picture = test::TestServices().assets.LoadImage("assets/03/game_front_image.png");
   ASSERT_TRUE(picture.ok());
-  auto scene = NewGameScene("03");
+  auto scene = NewGameScene(test::TestServices(), "03");
   auto* g = dynamic_cast<GameScene*>(scene.get());
   ASSERT_NE(g, nullptr);
   EXPECT_EQ(g->stage.blockMap, BuildBlockMap(picture.value()));
 }
 
 TEST_F(NewGameSceneTest, UnknownStageCodeUsesTheDefaultSettingsUntilItsPicturesAreMissing) {
-  auto scene = NewGameScene("07");
+  auto scene = NewGameScene(test::TestServices(), "07");
   auto* e = dynamic_cast<ErrorScene*>(scene.get());
   ASSERT_NE(e, nullptr);
   EXPECT_EQ(e->message, "Failed to load background image: open assets/07/game_back_image.jpg: file does not exist");
@@ -280,25 +280,25 @@ TEST_F(NewGameSceneTest, EachPictureFailureEndsWithItsOwnPrefix) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.path);
     // Missing file.
-    assetsFS.OverrideForTest(c.path, std::nullopt);
-    auto missing = NewGameScene("01");
+    test::TestServices().assets.OverrideForTest(c.path, std::nullopt);
+    auto missing = NewGameScene(test::TestServices(), "01");
     auto* e = dynamic_cast<ErrorScene*>(missing.get());
     ASSERT_NE(e, nullptr);
     EXPECT_EQ(e->message, std::string(c.prefix) + "open " + c.path + ": file does not exist");
     // Bytes that are no picture.
-    assetsFS.OverrideForTest(c.path, std::vector<std::uint8_t>{'n', 'o', 'p', 'e'});
-    auto garbage = NewGameScene("01");
+    test::TestServices().assets.OverrideForTest(c.path, std::vector<std::uint8_t>{'n', 'o', 'p', 'e'});
+    auto garbage = NewGameScene(test::TestServices(), "01");
     e = dynamic_cast<ErrorScene*>(garbage.get());
     ASSERT_NE(e, nullptr);
     EXPECT_EQ(e->message, std::string(c.prefix) + "image: unknown format");
-    assetsFS.ClearOverridesForTest();
+    test::TestServices().assets.ClearOverridesForTest();
   }
 }
 
 TEST_F(NewGameSceneTest, MissingMusicIsPrintedAndTheStageStillPlays) {
-  assetsFS.OverrideForTest("assets/02/game_bgm.mp3", std::nullopt);
+  test::TestServices().assets.OverrideForTest("assets/02/game_bgm.mp3", std::nullopt);
   ::testing::internal::CaptureStdout();
-  auto scene = NewGameScene("02");
+  auto scene = NewGameScene(test::TestServices(), "02");
   const std::string out = ::testing::internal::GetCapturedStdout();
   EXPECT_NE(dynamic_cast<GameScene*>(scene.get()), nullptr);
   EXPECT_EQ(out, "BGMの読み込みに失敗: open assets/02/game_bgm.mp3: file does not exist\n");

@@ -232,8 +232,8 @@ TEST(StageDrawTest, FrameEqualsTheLayersDrawnOneByOne) {
 // ---- The real stages ----
 
 TEST(StageDrawTest, RealStageBrokenCellRevealsItsBackground) {
-  if (!assetsFS.ReadFile("assets/02/game_front_image.png").ok()) GTEST_SKIP() << "stage assets not in this build";
-  auto scene = NewGameScene("02");
+  if (!test::TestServices().assets.ReadFile("assets/02/game_front_image.png").ok()) GTEST_SKIP() << "stage assets not in this build";
+  auto scene = NewGameScene(test::TestServices(), "02");
   auto* g = dynamic_cast<GameScene*>(scene.get());
   ASSERT_NE(g, nullptr);
   g->stage.gameState = 1;  // no start prompt
@@ -263,8 +263,8 @@ TEST(StageDrawTest, RealStageBrokenCellRevealsItsBackground) {
 }
 
 TEST(StageDrawTest, RealStageIconsAndPromptPositions) {
-  if (!assetsFS.ReadFile("assets/01/game_front_image.png").ok()) GTEST_SKIP() << "stage assets not in this build";
-  auto scene = NewGameScene("04");
+  if (!test::TestServices().assets.ReadFile("assets/01/game_front_image.png").ok()) GTEST_SKIP() << "stage assets not in this build";
+  auto scene = NewGameScene(test::TestServices(), "04");
   auto* g = dynamic_cast<GameScene*>(scene.get());
   ASSERT_NE(g, nullptr);
   ASSERT_EQ(g->lifeImage.Width(), 60);

@@ -9,6 +9,7 @@
 #include "platform/image.h"
 #include "platform/picture.h"
 #include "screens/scene_game.h"
+#include "support/test_support.h"
 
 namespace tessarine::test {
 
@@ -38,7 +39,7 @@ inline BlockMap FilledMap(int cols, int rows, std::int64_t value = kCellEmpty) {
 // A screen in the state NewGameScene leaves it (waiting, four lives, paddle at 960) with `map` as its
 // block map over a 1920 x 1080 transparent foreground; images are blank at the real pieces' sizes.
 inline std::unique_ptr<GameScene> MakeStage(BlockMap map, std::int64_t ballSpeed = 9, std::string code = "01") {
-  auto s = std::make_unique<GameScene>();
+  auto s = std::make_unique<GameScene>(test::TestServices());
   s->bgImage = platform::Image::Blank(1920, 1080);
   s->fgImage = platform::Image::Blank(1920, 1080);
   s->ballImage = platform::Image::Blank(44, 44);

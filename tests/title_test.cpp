@@ -31,7 +31,7 @@ class TitleTest : public MenuTest {
   // A title screen built on the save file holding `record` (no file when nullopt).
   std::unique_ptr<TitleScene> Build(std::optional<std::string> record) {
     if (record) WriteFile(SaveFilePath(), *record);
-    auto scene = NewTitleScene();
+    auto scene = NewTitleScene(test::TestServices());
     auto* title = dynamic_cast<TitleScene*>(scene.get());
     EXPECT_NE(title, nullptr) << ErrorText(scene);
     if (title == nullptr) return nullptr;
@@ -294,16 +294,16 @@ TEST_F(TitleTest, EachFailingStepNamesItselfAndMusicStartsBeforeTheIcons) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.missing);
     SetUp();
-    assetsFS.OverrideForTest(c.missing, std::nullopt);
+    test::TestServices().assets.OverrideForTest(c.missing, std::nullopt);
     testing::internal::CaptureStdout();
-    auto scene = NewTitleScene();
+    auto scene = NewTitleScene(test::TestServices());
     const std::string out = testing::internal::GetCapturedStdout();
     EXPECT_EQ(ErrorText(scene), c.message + "open " + c.missing + ": file does not exist");
     EXPECT_EQ(out, c.musicTried ? music : "");
   }
   SetUp();
   testing::internal::CaptureStdout();
-  auto scene = NewTitleScene();
+  auto scene = NewTitleScene(test::TestServices());
   EXPECT_EQ(testing::internal::GetCapturedStdout(), music);
   EXPECT_NE(dynamic_cast<TitleScene*>(scene.get()), nullptr);
 }
@@ -311,7 +311,7 @@ TEST_F(TitleTest, EachFailingStepNamesItselfAndMusicStartsBeforeTheIcons) {
 TEST_F(TitleTest, SaveThatExistsButCannotBeReadIsKept) {
   // A folder in place of the save file: reading fails, and nothing may be written over it.
   std::filesystem::create_directories(SaveFilePath() / "keep");
-  auto scene = NewTitleScene();
+  auto scene = NewTitleScene(test::TestServices());
   const std::string text = ErrorText(scene);
   EXPECT_EQ(text.rfind("Failed to initialize game data: ", 0), 0u) << text;
   EXPECT_NE(text.find(SaveFilePath().string()), std::string::npos) << text;
@@ -329,7 +329,7 @@ TEST_F(TitleTest, UnreadableSaveFileIsNotReplaced) {
       std::filesystem::permissions(SaveFilePath(), std::filesystem::perms::owner_all);
       GTEST_SKIP() << "file permissions do not stop this user from reading";
     }
-    const std::string text = AsUnprivileged([] { return ErrorText(NewTitleScene()); }, /*ownSaveFolder=*/true);
+    const std::string text = AsUnprivileged([] { return ErrorText(NewTitleScene(test::TestServices())); }, /*ownSaveFolder=*/true);
     EXPECT_EQ(text.rfind("Failed to initialize game data: ", 0), 0u) << text;
     EXPECT_NE(text.find(SaveFilePath().string()), std::string::npos) << text;
     std::filesystem::permissions(SaveFilePath(), std::filesystem::perms::owner_all);
@@ -361,7 +361,7 @@ TEST_F(TitleTest, SaveThatIsNoRegularFileGivesTheErrorScreenAndIsKept) {
     std::filesystem::create_directories(SaveRoot() / "Halvenor");
     c.arrange(SaveFilePath());
     ::alarm(20);  // a reader that waits ends the test here rather than at the suite's timeout
-    const std::string text = ErrorText(NewTitleScene());
+    const std::string text = ErrorText(NewTitleScene(test::TestServices()));
     ::alarm(0);
     EXPECT_EQ(text, "Failed to initialize game data: read " + SaveFilePath().string() + c.why);
     EXPECT_TRUE(c.kept(SaveFilePath()));
@@ -371,7 +371,7 @@ TEST_F(TitleTest, SaveThatIsNoRegularFileGivesTheErrorScreenAndIsKept) {
 TEST_F(TitleTest, RecordThatCannotBeCreatedGivesTheErrorScreen) {
   // A file where the save folder should be: the fresh record cannot be written.
   WriteFile(SaveRoot() / "Halvenor", "x");
-  auto scene = NewTitleScene();
+  auto scene = NewTitleScene(test::TestServices());
   EXPECT_EQ(ErrorText(scene).rfind("Failed to initialize game data: ", 0), 0u) << ErrorText(scene);
   EXPECT_EQ(ReadFile(SaveRoot() / "Halvenor"), "x");
 }
@@ -382,7 +382,7 @@ TEST_F(TitleTest, NoHomeAtAllGivesTheErrorScreen) {
   const std::string savedHome = home ? home : "";
   unsetenv("LOCALAPPDATA");
   unsetenv("HOME");
-  auto scene = NewTitleScene();
+  auto scene = NewTitleScene(test::TestServices());
   setenv("LOCALAPPDATA", local.c_str(), 1);
   if (home) setenv("HOME", savedHome.c_str(), 1);
   EXPECT_EQ(ErrorText(scene), "Failed to initialize game data: USER_HOME not defined");

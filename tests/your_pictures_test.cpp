@@ -72,7 +72,6 @@ class PicturesTest : public MenuTest {
     platform::SetFilePickerFactory([s = script] { return std::make_unique<FakePicker>(s); });
   }
   void TearDown() override {
-    StopBackgroundImports();
     platform::SetFilePickerFactory({});
     MenuTest::TearDown();
   }
@@ -93,7 +92,7 @@ class PicturesTest : public MenuTest {
   }
 
   std::unique_ptr<YourPicturesScene> Build(int page = 0) {
-    auto scene = NewYourPicturesScene(page);
+    auto scene = NewYourPicturesScene(test::TestServices(), page);
     auto* pictures = dynamic_cast<YourPicturesScene*>(scene.get());
     EXPECT_NE(pictures, nullptr) << ErrorText(scene);
     if (pictures == nullptr) return nullptr;
@@ -277,7 +276,7 @@ TEST_F(PicturesTest, AddAPictureRunsThePickerAndKeepsWhatWasChosen) {
   WriteFile(bad, "not a picture");
   script->answer = std::vector<std::string>{good, bad};
   Tick(*scene, Idle(5, 5));
-  BackgroundImports().WaitIdle();
+  test::TestServices().imports.WaitIdle();
   Tick(*scene, Idle(5, 5));
   ASSERT_EQ(scene->pictures.size(), 1u);
   EXPECT_EQ(scene->pictures[0].name, "chosen.png");
@@ -293,7 +292,7 @@ TEST_F(PicturesTest, AddAPictureRunsThePickerAndKeepsWhatWasChosen) {
   platform::InputState drop = Idle(5, 5);
   drop.droppedFiles = {dropped, good};
   Tick(*scene, drop);
-  BackgroundImports().WaitIdle();
+  test::TestServices().imports.WaitIdle();
   Tick(*scene, Idle(5, 5));
   ASSERT_EQ(scene->pictures.size(), 2u) << "the same picture twice is one";
   EXPECT_EQ(scene->pictures[0].name, "dropped.png");
@@ -374,7 +373,7 @@ TEST_F(PicturesTest, AnUnchangedScreenDrawsTheSameFrame) {
 }
 
 TEST_F(PicturesTest, TheTitlesButtonOpensTheScreen) {
-  auto title = NewTitleScene();
+  auto title = NewTitleScene(test::TestServices());
   auto* t = dynamic_cast<TitleScene*>(title.get());
   ASSERT_NE(t, nullptr) << ErrorText(title);
   t->frameIndex = 100;

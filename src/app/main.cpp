@@ -12,7 +12,7 @@
 #include "base/screen.h"
 #include "game/appdata.h"
 #include "game/assets.h"
-#include "game/bgm.h"
+#include "game/audio.h"
 #include "game/picture_import.h"
 #include "game/replay_check.h"
 #include "game/replay_store.h"
@@ -32,13 +32,8 @@ namespace tessarine {
 #ifdef __EMSCRIPTEN__
 namespace {
 
-// In the page the stage pictures and music arrive after the title shows. A press on the title that
-// leads to them (a stage, the album or "Your pictures" button, Enter or A, a dropped picture) while
-// they are still on their way is held: the title stays with "Loading" over it, and the press acts once
-// they are all there. A failed download says so; the next press tries again.
-std::optional<platform::InputState> heldPress;
-bool downloadFailed = false;
-
+// True when the press leads to the files that download after the title shows: a stage, the album or
+// "Your pictures" button, Enter or A, a dropped picture.
 bool leadsToDownloads(const Scene& scene, const platform::InputState& in) {
   const auto* title = dynamic_cast<const TitleScene*>(&scene);
   if (title == nullptr) return false;
@@ -55,44 +50,43 @@ bool leadsToDownloads(const Scene& scene, const platform::InputState& in) {
 }
 
 // True while the tick must not reach the screen.
-bool holdForDownloads(const Scene& scene) {
+bool holdForDownloads(Game::PageState& page, const Scene& scene) {
   const platform::Downloads state = platform::DownloadState();
-  if (heldPress) {
+  if (page.heldPress) {
     if (state == platform::Downloads::Pending) return true;
     if (state == platform::Downloads::Failed) {
-      heldPress.reset();
-      downloadFailed = true;
+      page.heldPress.reset();
+      page.downloadFailed = true;
       return true;
     }
-    platform::SetCurrentInput(*heldPress);  // everything is here: the press acts now
-    heldPress.reset();
+    platform::SetCurrentInput(*page.heldPress);  // everything is here: the press acts now
+    page.heldPress.reset();
     return false;
   }
   if (state == platform::Downloads::Complete) {
-    downloadFailed = false;
+    page.downloadFailed = false;
     return false;
   }
   const platform::InputState& in = platform::CurrentInput();
   if (!leadsToDownloads(scene, in)) return false;
   if (state == platform::Downloads::Failed) platform::RetryDownloads();
-  downloadFailed = false;
-  heldPress = in;
+  page.downloadFailed = false;
+  page.heldPress = in;
   return true;
 }
 
 // The page's picture button belongs to the title.
-void showPictureButtonOnTitle(const Scene& scene) {
-  static std::optional<bool> shown;
+void showPictureButtonOnTitle(Game::PageState& page, const Scene& scene) {
   const bool title = dynamic_cast<const TitleScene*>(&scene) != nullptr;
-  if (shown == title) return;
-  shown = title;
+  if (page.pictureButtonShown == title) return;
+  page.pictureButtonShown = title;
   platform::ShowPagePictureButton(title);
 }
 
-void drawDownloadState(platform::Image& screen) {
-  if (!heldPress && !downloadFailed) return;
+void drawDownloadState(const Game::PageState& page, platform::Image& screen) {
+  if (!page.heldPress && !page.downloadFailed) return;
   std::string line = "The game's files could not be downloaded. Check the connection and click to try again.";
-  if (heldPress) {
+  if (page.heldPress) {
     line = "Loading " + std::to_string(static_cast<int>(platform::DownloadProgress() * 100)) + " %";
   }
   constexpr int kScale = 3;
@@ -112,14 +106,14 @@ void drawDownloadState(platform::Image& screen) {
 bool Game::Update() {
 #ifdef __EMSCRIPTEN__
   // Control+W belongs to the browser; the page never closes itself.
-  if (holdForDownloads(*scene)) return false;
+  if (holdForDownloads(page, *scene)) return false;
   // Files being added to the player's pictures move on a part a tick, but never during a stage.
-  if (dynamic_cast<const GameScene*>(scene.get()) == nullptr) BackgroundImports().Step();
+  if (dynamic_cast<const GameScene*>(scene.get()) == nullptr) services.imports.Step();
 #else
-  HandleQuit();
-  if (ShouldQuit) return true;
+  HandleQuit(services);
+  if (services.quitRequested) return true;
 #endif
-  HandleSoundKeys();
+  services.sound.HandleSoundKeys();
   if (auto next = scene->Update()) {
     scene = std::move(next);
     const Scene& shown = *scene;
@@ -128,7 +122,7 @@ bool Game::Update() {
   }
   updateCursor();
 #ifdef __EMSCRIPTEN__
-  showPictureButtonOnTitle(*scene);
+  showPictureButtonOnTitle(page, *scene);
 #endif
   return false;
 }
@@ -142,20 +136,20 @@ void Game::updateCursor() {
 
 void Game::Draw(platform::Image& screen) {
   scene->Draw(screen);
-  DrawSoundIndicator(screen);
+  services.sound.DrawSoundIndicator(screen);
 #ifdef __EMSCRIPTEN__
-  drawDownloadState(screen);
+  drawDownloadState(page, screen);
 #endif
 }
 
 std::pair<int, int> Game::Layout(int /*outsideWidth*/, int /*outsideHeight*/) { return {kScreenWidth, kScreenHeight}; }
 
-std::unique_ptr<Game> NewGame(const std::string& picturePath, const std::string& replayPath) {
-  auto game = std::make_unique<Game>();
+std::unique_ptr<Game> NewGame(Services& services, const std::string& picturePath, const std::string& replayPath) {
+  auto game = std::make_unique<Game>(services);
   if (!replayPath.empty()) {
-    game->scene = flow::Replay(replayPath, picturePath);
+    game->scene = flow::Replay(services, replayPath, picturePath);
   } else {
-    game->scene = picturePath.empty() ? flow::Title() : flow::PreparePicture(picturePath);
+    game->scene = picturePath.empty() ? flow::Title(services) : flow::PreparePicture(services, picturePath);
   }
   const Scene& first = *game->scene;
   probe::NoteScreen(typeid(first).name());
@@ -183,18 +177,21 @@ void LogFatal(const std::string& text) {
 
 int RunGame(const StartOptions& start) {
   SetAppDirName("Halvenor");
-  if (start.check && start.replay) return CheckReplayFile(*start.replay);
+  if (start.check && start.replay) return CheckReplayFile(AssetFS{}, *start.replay);
 
-  // The audio context is created here, before the first screen starts its music. Without it the game
-  // still runs, silent: every music start then prints its failure.
+  // The audio output is opened here, before the first screen starts its music, and closed after the
+  // services (every player made on it) are gone. Without it the game still runs, silent: every music
+  // start then prints its failure.
+  std::unique_ptr<platform::AudioContext> audioOutput;
   if (auto context = platform::AudioContext::Open()) {
-    audioContext = std::move(context).value();
+    audioOutput = std::move(context).value();
   } else {
     std::printf("%s\n", context.error().Text().c_str());
     std::fflush(stdout);
   }
+  auto services = std::make_unique<Services>(audioOutput.get());
   // The player's volume from the last run, before any sound starts.
-  LoadSoundLevel();
+  services->sound.LoadSoundLevel();
 
   platform::Graphics::Options options;  // 960 x 540, "Tessarine", resizable, not always on top
   options.fullscreen = start.fullscreen.value_or(false);
@@ -204,18 +201,19 @@ int RunGame(const StartOptions& start) {
     return 1;
   }
 
-  auto game = NewGame(start.picture.value_or(""), start.replay.value_or(""));
+  auto game = NewGame(*services, start.picture.value_or(""), start.replay.value_or(""));
   // Several files opened with the game: the first plays, the others are kept, as a drop of several does.
-  if (!start.morePictures.empty()) BackgroundImports().Add(start.morePictures);
+  if (!start.morePictures.empty()) services->imports.Add(start.morePictures);
   if (auto err = platform::RunLoop(*game, *graphics.value())) {
     LogFatal(err->Text());
     std::_Exit(1);
   }
 
-  StopBackgroundImports();
-  StopAllSE();
-  StopBGM();
-  audioContext.reset();
+  // The screens first, then what they held for the whole run (the importer finishes the file it is
+  // adding, the sounds stop), then the audio output.
+  game.reset();
+  services.reset();
+  audioOutput.reset();
   return 0;
 }
 

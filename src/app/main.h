@@ -2,10 +2,13 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 
 #include "app/cli.h"
+#include "game/services.h"
+#include "platform/input.h"
 #include "platform/loop.h"
 #include "screens/scene.h"
 
@@ -14,6 +17,9 @@ namespace tessarine {
 // Holds the current screen and answers the loop's three operations.
 class Game : public platform::LoopGame {
  public:
+  // `services` outlives the game.
+  explicit Game(Services& services) : services(services) {}
+
   // One tick: the quit keys, then the current screen's Update. Returns true to end the loop.
   bool Update() override;
   // One frame: the current screen's Draw.
@@ -21,7 +27,18 @@ class Game : public platform::LoopGame {
   // Always the 1920 x 1080 logical screen.
   std::pair<int, int> Layout(int outsideWidth, int outsideHeight) override;
 
+  Services& services;
   std::unique_ptr<Scene> scene;  // the current screen; never null
+
+  // In the page the stage pictures and music arrive after the title shows. A press on the title that
+  // leads to them while they are still on their way is held (the title stays with "Loading" over it)
+  // and acts once they are all there; a failed download says so until the next press tries again.
+  struct PageState {
+    std::optional<platform::InputState> heldPress;
+    bool downloadFailed = false;
+    std::optional<bool> pictureButtonShown;  // the page's picture button, as last told (it belongs to the title)
+  };
+  PageState page;
 
  private:
   // Shows or hides the system cursor as the current screen wants it, telling the window only of changes.
@@ -32,7 +49,8 @@ class Game : public platform::LoopGame {
 // Builds the first screen and a Game that shows it: the title, or, given the path of a picture file
 // (UTF-8), the screen that prepares that picture as a stage, or, given a replay file, that replay
 // (with the picture it may need).
-std::unique_ptr<Game> NewGame(const std::string& picturePath = {}, const std::string& replayPath = {});
+std::unique_ptr<Game> NewGame(Services& services, const std::string& picturePath = {},
+                              const std::string& replayPath = {});
 
 // The whole program: start-up, the loop, shutdown. Returns the exit status.
 int RunGame(const StartOptions& start = {});

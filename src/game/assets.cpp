@@ -7,12 +7,9 @@
 #include <iterator>
 #endif
 
-#include "game/bgm.h"
 #include "platform/embedded.h"
 
 namespace tessarine {
-
-AssetFS assetsFS;
 
 namespace {
 
@@ -67,20 +64,20 @@ void AssetFS::OverrideForTest(const std::string& path, std::optional<std::vector
 
 void AssetFS::ClearOverridesForTest() { overrides_.clear(); }
 
-Result<platform::Picture> LoadImage(const std::string& path) {
-  auto bytes = assetsFS.ReadFile(path);
+Result<platform::Picture> AssetFS::LoadImage(const std::string& path) const {
+  auto bytes = ReadFile(path);
   if (!bytes) return bytes.error();
   return platform::DecodePicture(bytes.value());
 }
 
-Result<platform::Image> LoadDrawableImage(const std::string& path) {
+Result<platform::Image> AssetFS::LoadDrawableImage(const std::string& path) const {
   auto picture = LoadImage(path);
   if (!picture) return picture.error();
   return platform::Image::FromPicture(picture.value());
 }
 
-Result<platform::AudioStream> LoadAudioStream(const std::string& path) {
-  auto bytes = assetsFS.ReadFile(path);
+Result<platform::AudioStream> AssetFS::LoadAudioStream(const std::string& path) const {
+  auto bytes = ReadFile(path);
   if (!bytes) return bytes.error();
   std::string ext = audioExtension(path);
   std::transform(ext.begin(), ext.end(), ext.begin(),
@@ -88,45 +85,6 @@ Result<platform::AudioStream> LoadAudioStream(const std::string& path) {
   if (ext == ".mp3") return platform::OpenMp3Stream(std::move(bytes).value());
   if (ext == ".wav") return platform::OpenWavStream(std::move(bytes).value());
   return Error("未対応の音声形式です: " + ext);
-}
-
-// ---- Sound-effect cache ----
-
-namespace {
-
-// One open player per effect path that has played successfully at least once; emptied by StopAllSE.
-std::map<std::string, std::unique_ptr<platform::Player>> sePlayers;
-
-// The cached player of `filePath`, made and cached on first use. Failures are returned, never cached.
-Result<platform::Player*> getOrCreateSEPlayer(const std::string& filePath) {
-  if (auto it = sePlayers.find(filePath); it != sePlayers.end()) return it->second.get();
-  auto stream = LoadAudioStream(filePath);
-  if (!stream) return stream.error();
-  if (!audioContext) return Error("audio output is not open");
-  auto player = audioContext->NewEffectPlayer(stream.value());
-  if (!player) return player.error();
-  platform::Player* raw = player.value().get();
-  sePlayers.emplace(filePath, std::move(player).value());
-  return raw;
-}
-
-}  // namespace
-
-MaybeError PlaySoundEffect(const std::string& filePath, double volume) {
-  if (audioContext) audioContext->KeepOutputAlive();
-  auto player = getOrCreateSEPlayer(filePath);
-  if (!player) return player.error();
-  player.value()->SetVolume(volume);
-  player.value()->Rewind();
-  player.value()->Play();
-  return std::nullopt;
-}
-
-void StopAllSE() {
-  for (auto it = sePlayers.begin(); it != sePlayers.end();) {
-    it->second->Close();
-    it = sePlayers.erase(it);
-  }
 }
 
 }  // namespace tessarine

@@ -13,8 +13,6 @@ namespace tessarine {
 
 namespace {
 
-std::unique_ptr<PictureImports> imports;
-
 std::string baseName(const std::string& path) {
   const auto cut = path.find_last_of("/\\");
   return cut == std::string::npos ? path : path.substr(cut + 1);
@@ -166,15 +164,12 @@ void PictureImports::Step() {
   message_ = message;
 }
 
-PictureImports& BackgroundImports() {
+bool PictureImports::ThreadsAvailable() {
 #ifdef __EMSCRIPTEN__
-  if (!imports) imports = std::make_unique<PictureImports>(false);  // the page has no threads
+  return false;  // the page has no threads
 #else
-  if (!imports) imports = std::make_unique<PictureImports>(true);
+  return true;
 #endif
-  return *imports;
 }
-
-void StopBackgroundImports() { imports.reset(); }
 
 }  // namespace tessarine

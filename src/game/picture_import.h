@@ -26,6 +26,8 @@ Result<platform::Picture> LoadStageCopy(const std::string& path);
 class PictureImports {
  public:
   explicit PictureImports(bool threaded) : threaded_(threaded) {}
+  // The game's importer: on a thread of its own but in the page.
+  PictureImports() : PictureImports(ThreadsAvailable()) {}
   // Finishes the file being added; the files still waiting are dropped.
   ~PictureImports();
   PictureImports(const PictureImports&) = delete;
@@ -47,6 +49,8 @@ class PictureImports {
   // Waits until every queued file is finished (with a thread; without one it returns at once). For
   // tests and tools.
   void WaitIdle();
+  // True where the game may start threads (everywhere but in the page).
+  static bool ThreadsAvailable();
   // True when the files are added on a thread of their own (and the game may start others).
   bool Threaded() const { return threaded_; }
 
@@ -72,10 +76,5 @@ class PictureImports {
   std::string message_;
   std::thread worker_;
 };
-
-// The game's importer, made on first use: threaded but in the page.
-PictureImports& BackgroundImports();
-// Ends the importer (at shutdown): the file being added is finished, the rest dropped.
-void StopBackgroundImports();
 
 }  // namespace tessarine

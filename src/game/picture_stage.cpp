@@ -39,7 +39,7 @@ std::optional<Result<PictureStage>> PictureStagePreparation::Step() {
       stage_.hash = storedHash_;
       if (storedHash_.empty()) {
         stage_.hash = PictureHash(stage_.background);
-        BackgroundImports().Keep(stage_.background, path_);
+        imports_.Keep(stage_.background, path_);
       }
       return std::nullopt;
     default:
@@ -48,8 +48,8 @@ std::optional<Result<PictureStage>> PictureStagePreparation::Step() {
   }
 }
 
-Result<PictureStage> PreparePictureStage(const std::string& path, const std::string& storedHash) {
-  PictureStagePreparation preparation(path, storedHash);
+Result<PictureStage> PreparePictureStage(PictureImports& imports, const std::string& path, const std::string& storedHash) {
+  PictureStagePreparation preparation(imports, path, storedHash);
   for (;;) {
     if (auto done = preparation.Step()) return std::move(*done);
   }

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "base/result.h"
+#include "game/picture_import.h"
 #include "platform/picture.h"
 
 namespace tessarine {
@@ -27,12 +28,14 @@ struct PictureStage {
 // still plays. Where there are no threads the game runs one step a tick, so that no tick runs long.
 class PictureStagePreparation {
  public:
-  PictureStagePreparation(std::string path, std::string storedHash)
-      : path_(std::move(path)), storedHash_(std::move(storedHash)) {}
+  // A new file is handed to `imports` to be kept.
+  PictureStagePreparation(PictureImports& imports, std::string path, std::string storedHash)
+      : imports_(imports), path_(std::move(path)), storedHash_(std::move(storedHash)) {}
   // Runs the next step; the outcome once there is one. The error's text says in plain words what went wrong.
   std::optional<Result<PictureStage>> Step();
 
  private:
+  PictureImports& imports_;
   std::string path_;
   std::string storedHash_;
   int step_ = 0;
@@ -42,6 +45,6 @@ class PictureStagePreparation {
 };
 
 // Every step of the preparation at once. Safe to run on any thread.
-Result<PictureStage> PreparePictureStage(const std::string& path, const std::string& storedHash = {});
+Result<PictureStage> PreparePictureStage(PictureImports& imports, const std::string& path, const std::string& storedHash = {});
 
 }  // namespace tessarine

@@ -5,8 +5,6 @@
 #include <utility>
 
 #include "game/appdata.h"
-#include "game/assets.h"
-#include "game/bgm.h"
 
 namespace tessarine {
 
@@ -68,6 +66,6 @@ std::string StageCode(std::int64_t number) {
   return code;
 }
 
-void PlaySelectSound() { (void)PlaySoundEffect(kSelectSound, 1.0); }
+void PlaySelectSound(Audio& audio) { (void)audio.PlaySoundEffect(kSelectSound, 1.0); }
 
 }  // namespace tessarine

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "base/result.h"
+#include "game/audio.h"
 
 namespace tessarine {
 
@@ -31,6 +32,6 @@ Result<std::string> RecordWithClear(std::string record, const std::string& code)
 // The two-digit stage code of stage number `number` ("01" for 1).
 std::string StageCode(std::int64_t number);
 // Plays the button select sound; a failure is ignored.
-void PlaySelectSound();
+void PlaySelectSound(Audio& audio);
 
 }  // namespace tessarine

@@ -10,7 +10,7 @@
 
 namespace tessarine {
 
-int CheckReplayFile(const std::string& path) {
+int CheckReplayFile(const AssetFS& assets, const std::string& path) {
   auto unreadable = [&path](const std::string& why) {
     std::fprintf(stderr, "tessarine: cannot check replay %s: %s\n", path.c_str(), why.c_str());
     std::fflush(stderr);
@@ -22,7 +22,7 @@ int CheckReplayFile(const std::string& path) {
   BlockMap map = r.pictureMap;
   if (r.stage != kReplayPictureStage) {
     // A player's picture comes with its blocks; the six stages take theirs from this game's pictures.
-    auto foreground = LoadImage("assets/" + r.StageCode() + "/game_front_image.png");
+    auto foreground = assets.LoadImage("assets/" + r.StageCode() + "/game_front_image.png");
     if (!foreground) return unreadable("stage " + r.StageCode() + "'s picture: " + foreground.error().Text());
     map = BuildBlockMap(foreground.value());
   }

@@ -3,6 +3,8 @@
 
 #include <string>
 
+#include "game/assets.h"
+
 namespace tessarine {
 
 // Exit statuses of a replay check.
@@ -13,6 +15,7 @@ inline constexpr int kReplayUnreadable = 2;
 // Steps the replay file at `path` through the stage's rules, and prints one line: whether the final
 // state matches, or the first tick where it differs, or why the file cannot be checked. Returns
 // kReplayMatches, kReplayDiffers or kReplayUnreadable.
-int CheckReplayFile(const std::string& path);
+// The six stages' pictures are read from `assets`.
+int CheckReplayFile(const AssetFS& assets, const std::string& path);
 
 }  // namespace tessarine

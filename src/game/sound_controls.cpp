@@ -4,7 +4,6 @@
 #include <cstdio>
 #include <string>
 
-#include "game/bgm.h"
 #include "platform/input.h"
 #include "game/settings.h"
 
@@ -23,36 +22,31 @@ constexpr int kBarRise = 4;
 constexpr int kPlatePadding = 12;
 constexpr int kPlateTop = 24;
 
-SoundLevel gLevel;
-std::int64_t gIndicatorTicks = 0;
+}  // namespace
 
-void applyLevel() {
-  if (audioContext) audioContext->SetMasterVolume(gLevel.Gain());
+void SoundControls::applyLevel() {
+  if (audio_.Output() != nullptr) audio_.Output()->SetMasterVolume(level_.Gain());
 }
 
-void saveLevel() {
+void SoundControls::saveLevel() const {
   Settings settings = LoadSettings();
-  settings.Set(kVolumeKey, std::to_string(gLevel.step));
-  settings.Set(kMutedKey, gLevel.muted ? "yes" : "no");
+  settings.Set(kVolumeKey, std::to_string(level_.step));
+  settings.Set(kMutedKey, level_.muted ? "yes" : "no");
   if (auto err = SaveSettings(settings)) {
     std::printf("settings not saved: %s\n", err->Text().c_str());
     std::fflush(stdout);
   }
 }
 
-}  // namespace
-
 double SoundLevel::Gain() const { return muted ? 0.0 : static_cast<double>(step) / kVolumeSteps; }
 
-const SoundLevel& CurrentSoundLevel() { return gLevel; }
-
-void SetSoundLevel(const SoundLevel& level) {
-  gLevel = level;
+void SoundControls::SetSoundLevel(const SoundLevel& level) {
+  level_ = level;
   applyLevel();
-  gIndicatorTicks = kVolumeIndicatorTicks;
+  indicatorTicks_ = kVolumeIndicatorTicks;
 }
 
-void LoadSoundLevel() {
+void SoundControls::LoadSoundLevel() {
   const Settings settings = LoadSettings();
   SoundLevel level;
   if (auto step = settings.Get(kVolumeKey)) {
@@ -62,14 +56,14 @@ void LoadSoundLevel() {
     }
   }
   if (auto muted = settings.Get(kMutedKey)) level.muted = *muted == "yes";
-  gLevel = level;
+  level_ = level;
   applyLevel();
 }
 
-void HandleSoundKeys() {
-  if (gIndicatorTicks > 0) --gIndicatorTicks;
+void SoundControls::HandleSoundKeys() {
+  if (indicatorTicks_ > 0) --indicatorTicks_;
   const auto& in = platform::CurrentInput();
-  SoundLevel level = gLevel;
+  SoundLevel level = level_;
   if (in.IsJustPressed(platform::Key::M)) level.muted = !level.muted;
   const bool down = in.IsJustPressed(platform::Key::Minus) || in.IsJustPressed(platform::Key::PadLeftShoulder);
   const bool up = in.IsJustPressed(platform::Key::Equals) || in.IsJustPressed(platform::Key::PadRightShoulder);
@@ -82,8 +76,8 @@ void HandleSoundKeys() {
   saveLevel();
 }
 
-void DrawSoundIndicator(platform::Image& screen) {
-  if (gIndicatorTicks <= 0) return;
+void SoundControls::DrawSoundIndicator(platform::Image& screen) const {
+  if (indicatorTicks_ <= 0) return;
   const int barsWidth = static_cast<int>(kVolumeSteps) * kBarWidth + (static_cast<int>(kVolumeSteps) - 1) * kBarGap;
   const int tallest = kBarMinHeight + kBarRise * (static_cast<int>(kVolumeSteps) - 1);
   const int left = (screen.Width() - barsWidth) / 2;
@@ -94,11 +88,9 @@ void DrawSoundIndicator(platform::Image& screen) {
     const int x = left + i * (kBarWidth + kBarGap);
     const int h = kBarMinHeight + kBarRise * i;
     platform::Color color{70, 62, 96, 255};  // a step above the level
-    if (i < gLevel.step) color = gLevel.muted ? platform::Color{150, 60, 70, 255} : platform::Color{255, 212, 90, 255};
+    if (i < level_.step) color = level_.muted ? platform::Color{150, 60, 70, 255} : platform::Color{255, 212, 90, 255};
     screen.SubImage({x, bottom - h, x + kBarWidth, bottom}).Fill(color);
   }
 }
-
-std::int64_t SoundIndicatorTicks() { return gIndicatorTicks; }
 
 }  // namespace tessarine

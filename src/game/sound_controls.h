@@ -4,6 +4,7 @@
 
 #include <cstdint>
 
+#include "game/audio.h"
 #include "platform/image.h"
 
 namespace tessarine {
@@ -22,19 +23,33 @@ struct SoundLevel {
   bool operator==(const SoundLevel&) const = default;
 };
 
-// The level now in force.
-const SoundLevel& CurrentSoundLevel();
-// Sets the level, applies it to the audio output and shows the indicator. Does not save it.
-void SetSoundLevel(const SoundLevel& level);
+// The player's sound controls, applied to the game's audio output.
+class SoundControls {
+ public:
+  explicit SoundControls(Audio& audio) : audio_(audio) {}
 
-// Reads the level from the settings file (start-up) and applies it; defaults when it has none.
-void LoadSoundLevel();
-// One tick: M mutes or unmutes, '-' and '=' (or the pad's shoulders) step the volume down and up
-// (unmuting it). A change is applied, saved and shown. Also counts the indicator down.
-void HandleSoundKeys();
-// Draws the indicator while it is up: ten bars at the top centre of the screen.
-void DrawSoundIndicator(platform::Image& screen);
-// Ticks left before the indicator goes (0: not shown).
-std::int64_t SoundIndicatorTicks();
+  // The level now in force.
+  const SoundLevel& CurrentSoundLevel() const { return level_; }
+  // Sets the level, applies it to the audio output and shows the indicator. Does not save it.
+  void SetSoundLevel(const SoundLevel& level);
+
+  // Reads the level from the settings file (start-up) and applies it; defaults when it has none.
+  void LoadSoundLevel();
+  // One tick: M mutes or unmutes, '-' and '=' (or the pad's shoulders) step the volume down and up
+  // (unmuting it). A change is applied, saved and shown. Also counts the indicator down.
+  void HandleSoundKeys();
+  // Draws the indicator while it is up: ten bars at the top centre of the screen.
+  void DrawSoundIndicator(platform::Image& screen) const;
+  // Ticks left before the indicator goes (0: not shown).
+  std::int64_t SoundIndicatorTicks() const { return indicatorTicks_; }
+
+ private:
+  void applyLevel();
+  void saveLevel() const;
+
+  Audio& audio_;
+  SoundLevel level_;
+  std::int64_t indicatorTicks_ = 0;
+};
 
 }  // namespace tessarine

@@ -14,30 +14,30 @@
 
 namespace tessarine::flow {
 
-std::unique_ptr<Scene> Title() { return NewTitleScene(); }
-std::unique_ptr<Scene> Game(const std::string& code) { return NewGameScene(code); }
-std::unique_ptr<Scene> PictureGame(platform::Picture background, platform::Picture foreground,
+std::unique_ptr<Scene> Title(Services& services) { return NewTitleScene(services); }
+std::unique_ptr<Scene> Game(Services& services, const std::string& code) { return NewGameScene(services, code); }
+std::unique_ptr<Scene> PictureGame(Services& services, platform::Picture background, platform::Picture foreground,
                                    std::uint64_t pictureHash, const std::string& keptPictureHash) {
-  return NewPictureGameScene(std::move(background), std::move(foreground), pictureHash, keptPictureHash);
+  return NewPictureGameScene(services, std::move(background), std::move(foreground), pictureHash, keptPictureHash);
 }
-std::unique_ptr<Scene> Replay(const std::string& path, const std::string& picturePath) {
-  return NewReplayScene(path, picturePath);
+std::unique_ptr<Scene> Replay(Services& services, const std::string& path, const std::string& picturePath) {
+  return NewReplayScene(services, path, picturePath);
 }
-std::unique_ptr<Scene> Win(const std::string& code) { return NewWinScene(code); }
-std::unique_ptr<Scene> Lose(const std::string& code) { return NewLoseScene(code); }
-std::unique_ptr<Scene> PictureWin(const platform::Image& picture) { return NewPictureWinScene(picture); }
-std::unique_ptr<Scene> Album() { return NewAlbumScene(); }
-std::unique_ptr<Scene> Show(const std::string& code, std::int64_t number) { return NewShowScene(code, number); }
-std::unique_ptr<Scene> YourPictures(int page) { return NewYourPicturesScene(page); }
-std::unique_ptr<Scene> PreparePicture(const std::string& path, const std::string& storedHash) {
-  return NewPreparePictureScene(path, storedHash);
+std::unique_ptr<Scene> Win(Services& services, const std::string& code) { return NewWinScene(services, code); }
+std::unique_ptr<Scene> Lose(Services& services, const std::string& code) { return NewLoseScene(services, code); }
+std::unique_ptr<Scene> PictureWin(Services& services, const platform::Image& picture) { return NewPictureWinScene(services, picture); }
+std::unique_ptr<Scene> Album(Services& services) { return NewAlbumScene(services); }
+std::unique_ptr<Scene> Show(Services& services, const std::string& code, std::int64_t number) { return NewShowScene(services, code, number); }
+std::unique_ptr<Scene> YourPictures(Services& services, int page) { return NewYourPicturesScene(services, page); }
+std::unique_ptr<Scene> PreparePicture(Services& services, const std::string& path, const std::string& storedHash) {
+  return NewPreparePictureScene(services, path, storedHash);
 }
-std::unique_ptr<Scene> PictureError(const std::string& path, const std::string& reason) {
-  return NewPictureErrorScene(path, reason);
+std::unique_ptr<Scene> PictureError(Services& services, const std::string& path, const std::string& reason) {
+  return NewPictureErrorScene(services, path, reason);
 }
-std::unique_ptr<Scene> ReplayError(const std::string& path, const std::string& reason) {
-  return NewReplayErrorScene(path, reason);
+std::unique_ptr<Scene> ReplayError(Services& services, const std::string& path, const std::string& reason) {
+  return NewReplayErrorScene(services, path, reason);
 }
-std::unique_ptr<Scene> Error(const std::string& message) { return NewErrorScene(message); }
+std::unique_ptr<Scene> Error(Services& services, const std::string& message) { return NewErrorScene(services, message); }
 
 }  // namespace tessarine::flow

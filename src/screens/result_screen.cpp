@@ -7,21 +7,21 @@
 
 #include "base/log.h"
 #include "game/assets.h"
-#include "game/bgm.h"
+#include "game/audio.h"
 #include "game/progress.h"
 #include "platform/input.h"
 
 namespace tessarine {
 
-std::optional<std::string> LoadReturnButton(ResultScene& scene) { return LoadReturnButton(scene.returnButtonImage); }
+std::optional<std::string> LoadReturnButton(ResultScene& scene) { return LoadReturnButton(scene.services.assets, scene.returnButtonImage); }
 
 std::optional<std::string> LoadResultScene(ResultScene& scene, const std::string& picturePath,
                                            const std::string& picturePrefix, const std::string& musicPath) {
-  auto bg = LoadDrawableImage(picturePath);
+  auto bg = scene.services.assets.LoadDrawableImage(picturePath);
   if (!bg) return picturePrefix + bg.error().Text();
   scene.bgImage = std::move(bg).value();
   if (auto message = LoadReturnButton(scene)) return message;
-  if (auto err = PlayBGM(musicPath, 1.0)) PrintLine(err->Text());
+  if (auto err = scene.services.audio.PlayBGM(musicPath, 1.0)) PrintLine(err->Text());
   return std::nullopt;
 }
 
@@ -29,15 +29,15 @@ std::unique_ptr<Scene> ResultScene::Update() {
   HandleWindowRestore();
   const auto& in = platform::CurrentInput();
   if (in.leftJustPressed && returnButtonImage.Contains(in.CursorXInt(), in.CursorYInt())) {
-    StopBGM();
-    PlaySelectSound();
-    return LeaveFor(flow::Title);
+    services.audio.StopBGM();
+    PlaySelectSound(services.audio);
+    return LeaveFor([&services = services] { return flow::Title(services); });
   }
   const MenuCommand command = focus.Update(in, {MenuFocus::CentreOf(returnButtonImage)});
   if (command.back || (command.press && focus.Is(0))) {
-    StopBGM();
-    PlaySelectSound();
-    return LeaveFor(flow::Title);
+    services.audio.StopBGM();
+    PlaySelectSound(services.audio);
+    return LeaveFor([&services = services] { return flow::Title(services); });
   }
   return nullptr;
 }

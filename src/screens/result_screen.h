@@ -15,6 +15,7 @@ namespace tessarine {
 // A result screen: one picture, a return button to a new title screen, music played once (never looped).
 class ResultScene : public Scene {
  public:
+  using Scene::Scene;
   // One tick: window keys, then the return button.
   std::unique_ptr<Scene> Update() override;
   // One frame: the picture, the return button, then the button's hover frame for the next frame.

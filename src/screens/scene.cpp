@@ -6,18 +6,16 @@
 
 namespace tessarine {
 
-bool ShouldQuit = false;
-
 std::unique_ptr<Scene> Scene::LeaveFor(const std::function<std::unique_ptr<Scene>()>& next) {
   ReleasePictures();
   platform::ReleaseLastFrame();
   return next();
 }
 
-void HandleQuit() {
+void HandleQuit(Services& services) {
   const auto& in = platform::CurrentInput();
   if (!in.IsJustPressed(platform::Key::W)) return;
-  if (in.ControlHeld() || in.MetaHeld()) ShouldQuit = true;
+  if (in.ControlHeld() || in.MetaHeld()) services.quitRequested = true;
 }
 
 void toggleFullscreen() {

@@ -4,6 +4,7 @@
 #include <functional>
 #include <memory>
 
+#include "game/services.h"
 #include "platform/image.h"
 
 namespace tessarine {
@@ -11,6 +12,7 @@ namespace tessarine {
 // One screen of the game. Built complete by its New... constructor; replaced by what Update returns.
 class Scene {
  public:
+  explicit Scene(Services& services) : services(services) {}
   virtual ~Scene() = default;
   // Paints the screen's current picture onto the 1920 x 1080 logical screen. Never switches screens.
   virtual void Draw(platform::Image& screen) = 0;
@@ -18,6 +20,9 @@ class Scene {
   virtual std::unique_ptr<Scene> Update() = 0;
   // True while the system cursor would only be in the way (a stage in play); it shows otherwise.
   virtual bool HidesCursor() const { return false; }
+
+  // What the game holds for its whole run; outlives every screen.
+  Services& services;
 
  protected:
   // Lets go of every picture the screen holds; it is not drawn again afterwards. Called by LeaveFor.
@@ -28,11 +33,9 @@ class Scene {
   std::unique_ptr<Scene> LeaveFor(const std::function<std::unique_ptr<Scene>()>& next);
 };
 
-// The quit request: set by HandleQuit, read by Game::Update, never cleared.
-extern bool ShouldQuit;
-
-// Sets ShouldQuit when W went down this tick while Control (or, failing that, Meta) is held.
-void HandleQuit();
+// Sets the quit request (services.quitRequested) when W went down this tick while Control (or, failing
+// that, Meta) is held.
+void HandleQuit(Services& services);
 
 // The window keys, first step of every screen's tick: F11 toggles fullscreen, then Escape restores an
 // expanded (fullscreen or maximised) window.

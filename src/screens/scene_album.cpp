@@ -7,7 +7,7 @@
 
 #include "base/log.h"
 #include "game/assets.h"
-#include "game/bgm.h"
+#include "game/audio.h"
 #include "game/progress.h"
 #include "platform/input.h"
 
@@ -35,42 +35,42 @@ constexpr std::int64_t kFrameClearedHover = 3;
 
 }  // namespace
 
-std::unique_ptr<Scene> NewAlbumScene() {
-  auto scene = std::make_unique<AlbumScene>();
+std::unique_ptr<Scene> NewAlbumScene(Services& services) {
+  auto scene = std::make_unique<AlbumScene>(services);
 
   auto record = LoadOrCreateRecord();
-  if (!record) return flow::Error("Failed to initialize game data: " + record.error().Text());
+  if (!record) return flow::Error(services, "Failed to initialize game data: " + record.error().Text());
   scene->isWin = ClearFlagsOf(record.value());
 
-  auto bg = LoadDrawableImage("assets/album_back_image.jpg");
-  if (!bg) return flow::Error("Failed to load background image: " + bg.error().Text());
+  auto bg = services.assets.LoadDrawableImage("assets/album_back_image.jpg");
+  if (!bg) return flow::Error(services, "Failed to load background image: " + bg.error().Text());
   scene->bgImage = std::move(bg).value();
 
-  auto title = LoadDrawableImage("assets/album_title_image.png");
-  if (!title) return flow::Error("Failed to load title image: " + title.error().Text());
+  auto title = services.assets.LoadDrawableImage("assets/album_title_image.png");
+  if (!title) return flow::Error(services, "Failed to load title image: " + title.error().Text());
   scene->titleImage = NewSprite(title.value(), 1);
   scene->titleImage.x = 60;
   scene->titleImage.y = 20;
 
   for (std::size_t i = 0; i < kStageCount; ++i) {
-    auto sheet = LoadDrawableImage("assets/" + StageCode(static_cast<std::int64_t>(i) + 1) + "/album.jpg");
-    if (!sheet) return flow::Error("Failed to load menu image: " + sheet.error().Text());
+    auto sheet = services.assets.LoadDrawableImage("assets/" + StageCode(static_cast<std::int64_t>(i) + 1) + "/album.jpg");
+    if (!sheet) return flow::Error(services, "Failed to load menu image: " + sheet.error().Text());
     Sprite& thumb = scene->menu[i];
     thumb = NewSprite(sheet.value(), kThumbFrames);
     thumb.x = kThumbLeft + kThumbStep * static_cast<std::int64_t>(i % 3);
     thumb.y = i < 3 ? kThumbTopRow : kThumbBottomRow;
   }
 
-  if (auto message = LoadReturnButton(scene->returnButtonImage)) return flow::Error(*message);
+  if (auto message = LoadReturnButton(services.assets, scene->returnButtonImage)) return flow::Error(services, *message);
 
   // Replaces whatever plays, so every new album starts its music from the beginning.
-  if (auto err = PlayBGM("assets/album_bgm.mp3", 1.0)) PrintLine(err->Text());
+  if (auto err = services.audio.PlayBGM("assets/album_bgm.mp3", 1.0)) PrintLine(err->Text());
   return scene;
 }
 
 std::unique_ptr<Scene> AlbumScene::Update() {
   HandleWindowRestore();
-  EnsureBGMLooping();
+  services.audio.EnsureBGMLooping();
 
   const auto& in = platform::CurrentInput();
   const std::int64_t cx = in.CursorXInt();
@@ -80,13 +80,13 @@ std::unique_ptr<Scene> AlbumScene::Update() {
     for (std::size_t i = 0; i < kStageCount; ++i) {
       if (!isWin[i] || !menu[i].Contains(cx, cy)) continue;
       // The album music plays on under the viewer.
-      PlaySelectSound();
-      return LeaveFor([i] { return flow::Show(StageCode(static_cast<std::int64_t>(i) + 1), 0); });
+      PlaySelectSound(services.audio);
+      return LeaveFor([&services = services, i] { return flow::Show(services, StageCode(static_cast<std::int64_t>(i) + 1), 0); });
     }
     if (returnButtonImage.Contains(cx, cy)) {
-      StopBGM();
-      PlaySelectSound();
-      return LeaveFor(flow::Title);
+      services.audio.StopBGM();
+      PlaySelectSound(services.audio);
+      return LeaveFor([&services = services] { return flow::Title(services); });
     }
   }
 
@@ -106,14 +106,14 @@ std::unique_ptr<Scene> AlbumScene::updateMenuFocus() {
   const MenuCommand command = focus.Update(platform::CurrentInput(), targets);
   const auto focused = focus.Focused();
   if (command.back || (command.press && focused == kStageCount)) {
-    StopBGM();
-    PlaySelectSound();
-    return LeaveFor(flow::Title);
+    services.audio.StopBGM();
+    PlaySelectSound(services.audio);
+    return LeaveFor([&services = services] { return flow::Title(services); });
   }
   if (command.press && focused) {
-    PlaySelectSound();
+    PlaySelectSound(services.audio);
     const std::size_t stage = *focused;
-    return LeaveFor([stage] { return flow::Show(StageCode(static_cast<std::int64_t>(stage) + 1), 0); });
+    return LeaveFor([&services = services, stage] { return flow::Show(services, StageCode(static_cast<std::int64_t>(stage) + 1), 0); });
   }
   return nullptr;
 }

@@ -17,6 +17,7 @@ namespace tessarine {
 // Six stage thumbnails (only cleared ones open the viewer) and a return button to the title.
 class AlbumScene : public Scene {
  public:
+  using Scene::Scene;
   // One tick: window keys, music loop, clicks, thumbnail updates.
   std::unique_ptr<Scene> Update() override;
   // One frame: background, entered thumbnails and title, the return button; counts the frame.
@@ -38,6 +39,6 @@ class AlbumScene : public Scene {
 };
 
 // The album, or an error screen.
-std::unique_ptr<Scene> NewAlbumScene();
+std::unique_ptr<Scene> NewAlbumScene(Services& services);
 
 }  // namespace tessarine

@@ -15,7 +15,7 @@ constexpr double kTextLeft = 10;
 constexpr double kTextTop = 20;
 }  // namespace
 
-std::unique_ptr<Scene> NewErrorScene(const std::string& message) { return std::make_unique<ErrorScene>(message); }
+std::unique_ptr<Scene> NewErrorScene(Services& services, const std::string& message) { return std::make_unique<ErrorScene>(services, message); }
 
 std::unique_ptr<Scene> ErrorScene::Update() {
   HandleWindowRestore();

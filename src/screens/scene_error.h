@@ -14,7 +14,7 @@ namespace tessarine {
 // Shows "Error: " and a message; has no buttons and leads nowhere.
 class ErrorScene : public Scene {
  public:
-  explicit ErrorScene(std::string msg) : message(std::move(msg)) {}
+  ErrorScene(Services& services, std::string msg) : Scene(services), message(std::move(msg)) {}
   void Draw(platform::Image& screen) override;
   std::unique_ptr<Scene> Update() override;
 
@@ -25,6 +25,6 @@ class ErrorScene : public Scene {
 };
 
 // An error screen holding `message`.
-std::unique_ptr<Scene> NewErrorScene(const std::string& message);
+std::unique_ptr<Scene> NewErrorScene(Services& services, const std::string& message);
 
 }  // namespace tessarine

@@ -9,7 +9,7 @@
 #include "base/probe.h"
 #include "base/screen.h"
 #include "game/assets.h"
-#include "game/bgm.h"
+#include "game/audio.h"
 #include "game/block_map.h"
 #include "game/picture_import.h"
 #include "game/picture_stage.h"
@@ -52,8 +52,8 @@ void drawAt(platform::Image& screen, const platform::Image& image, double x, dou
 namespace {
 
 // A stage screen with `code`'s rules over the block map of `foreground`, which also becomes fgImage.
-std::unique_ptr<GameScene> newStageScene(const std::string& code, const platform::Picture& foreground, bool withInset) {
-  auto scene = std::make_unique<GameScene>();
+std::unique_ptr<GameScene> newStageScene(Services& services, const std::string& code, const platform::Picture& foreground, bool withInset) {
+  auto scene = std::make_unique<GameScene>(services);
   scene->stage = NewStage(code, BuildBlockMap(foreground), withInset);
   scene->fgImage = platform::Image::FromPicture(foreground);
   return scene;
@@ -61,28 +61,29 @@ std::unique_ptr<GameScene> newStageScene(const std::string& code, const platform
 
 // Ball, paddle, start prompt and life marker; on failure the error screen's message.
 std::optional<std::string> loadStagePieces(GameScene& scene) {
-  auto ballSheet = LoadDrawableImage("assets/boll_image.png");
+  const AssetFS& assets = scene.services.assets;
+  auto ballSheet = assets.LoadDrawableImage("assets/boll_image.png");
   if (!ballSheet) return "Failed to load ball image: " + ballSheet.error().Text();
   scene.ballImage = ballSheet.value().SubImage(kBallRect);
   scene.superBallImage = ballSheet.value().SubImage(kSuperBallRect);
 
-  auto panelSheet = LoadDrawableImage("assets/panel_image.png");
+  auto panelSheet = assets.LoadDrawableImage("assets/panel_image.png");
   if (!panelSheet) return "反射板画像の読み込みに失敗: " + panelSheet.error().Text();
   scene.panelImage = panelSheet.value().SubImage(kPanelRect);
   scene.panelHitImage = panelSheet.value().SubImage(kPanelHitRect);
 
-  auto start = LoadDrawableImage("assets/start_button.png");
+  auto start = assets.LoadDrawableImage("assets/start_button.png");
   if (!start) return "Failed to load start button image: " + start.error().Text();
   scene.startButtonImage = std::move(start).value();
 
-  auto life = LoadDrawableImage("assets/life_image.png");
+  auto life = assets.LoadDrawableImage("assets/life_image.png");
   if (!life) return "Failed to load lives image: " + life.error().Text();
   scene.lifeImage = std::move(life).value();
   return std::nullopt;
 }
 
-void playStageMusic(const std::string& code) {
-  if (MaybeError err = PlayBGM("assets/" + code + "/game_bgm.mp3", 1.0)) {
+void playStageMusic(Audio& audio, const std::string& code) {
+  if (MaybeError err = audio.PlayBGM("assets/" + code + "/game_bgm.mp3", 1.0)) {
     std::printf("%s\n", err->Text().c_str());
     std::fflush(stdout);
   }
@@ -90,34 +91,34 @@ void playStageMusic(const std::string& code) {
 
 }  // namespace
 
-std::unique_ptr<Scene> NewGameScene(const std::string& code) {
+std::unique_ptr<Scene> NewGameScene(Services& services, const std::string& code) {
   const StageConfig config = GetStageConfig(code);
 
   const std::string folder = "assets/" + code + "/";
-  auto bg = LoadDrawableImage(folder + "game_back_image.jpg");
-  if (!bg) return flow::Error("Failed to load background image: " + bg.error().Text());
+  auto bg = services.assets.LoadDrawableImage(folder + "game_back_image.jpg");
+  if (!bg) return flow::Error(services, "Failed to load background image: " + bg.error().Text());
 
   std::unique_ptr<GameScene> scene;
   {
-    auto fg = LoadImage(folder + "game_front_image.png");
-    if (!fg) return flow::Error("Failed to load foreground image: " + fg.error().Text());
-    scene = newStageScene(code, fg.value(), true);
+    auto fg = services.assets.LoadImage(folder + "game_front_image.png");
+    if (!fg) return flow::Error(services, "Failed to load foreground image: " + fg.error().Text());
+    scene = newStageScene(services, code, fg.value(), true);
   }
   scene->bgImage = std::move(bg).value();
 
-  if (auto message = loadStagePieces(*scene)) return flow::Error(*message);
-  playStageMusic(code);
+  if (auto message = loadStagePieces(*scene)) return flow::Error(services, *message);
+  playStageMusic(services.audio, code);
 
   if (config.AnimeSheet > 0) {
-    auto sheet = LoadDrawableImage(folder + "game_anime_image.jpg");
-    if (!sheet) return flow::Error("Failed to load anime image: " + sheet.error().Text());
+    auto sheet = services.assets.LoadDrawableImage(folder + "game_anime_image.jpg");
+    if (!sheet) return flow::Error(services, "Failed to load anime image: " + sheet.error().Text());
     scene->animeSprite = NewSprite(sheet.value(), config.AnimeSheet);
     scene->animeSprite->x = config.AnimeX;
     scene->animeSprite->y = config.AnimeY;
   }
 
   // The banner is an extra: without it a pause still holds the stage, just without the sign.
-  if (auto banner = LoadDrawableImage(kPausedBanner)) scene->pausedImage = std::move(banner).value();
+  if (auto banner = services.assets.LoadDrawableImage(kPausedBanner)) scene->pausedImage = std::move(banner).value();
   const int number = code.size() == 2 && code[0] == '0' && code[1] >= '1' && code[1] <= '6' ? code[1] - '0' : 0;
   if (number != 0) scene->recording.emplace(StageRecording::ForStage(number));
   return scene;
@@ -139,11 +140,11 @@ std::unique_ptr<Scene> GameScene::updatePlayback() {
   auto finish = [this](const char* how) -> std::unique_ptr<Scene> {
     std::printf("%s\n", playback->Verdict(stage, how).c_str());
     std::fflush(stdout);
-    return LeaveFor(flow::Title);
+    return LeaveFor([&services = services] { return flow::Title(services); });
   };
   if (in.leftJustPressed || in.IsJustPressed(platform::Key::Escape)) return finish("ended");
   if (updatePause()) return nullptr;
-  EnsureBGMLooping();
+  services.audio.EnsureBGMLooping();
   const std::optional<TickInput> next = playback->Next();
   if (!next) return finish("over");
   const StepResult result = stage.Step(*next);
@@ -153,18 +154,18 @@ std::unique_ptr<Scene> GameScene::updatePlayback() {
   return nullptr;
 }
 
-std::unique_ptr<Scene> NewPictureGameScene(platform::Picture background, platform::Picture foreground,
+std::unique_ptr<Scene> NewPictureGameScene(Services& services, platform::Picture background, platform::Picture foreground,
                                            std::uint64_t pictureHash, const std::string& keptPictureHash) {
   // Each picture goes as soon as its drawable copy is made: the two never all fill memory at once.
-  auto scene = newStageScene(kPictureStageCode, foreground, false);
+  auto scene = newStageScene(services, kPictureStageCode, foreground, false);
   foreground = {};
   scene->isPictureStage = true;
   scene->keptPictureHash = keptPictureHash;
   scene->bgImage = platform::Image::FromPicture(background);
   background = {};
-  if (auto message = loadStagePieces(*scene)) return flow::Error(*message);
-  playStageMusic(kPictureStageCode);
-  if (auto banner = LoadDrawableImage(kPausedBanner)) scene->pausedImage = std::move(banner).value();
+  if (auto message = loadStagePieces(*scene)) return flow::Error(services, *message);
+  playStageMusic(services.audio, kPictureStageCode);
+  if (auto banner = services.assets.LoadDrawableImage(kPausedBanner)) scene->pausedImage = std::move(banner).value();
   scene->recording.emplace(StageRecording::ForStage(kReplayPictureStage));
   scene->recording->SetPicture(pictureHash, scene->stage.blockMap);
   return scene;
@@ -176,7 +177,7 @@ void GameScene::ApplyEvents(const StepResult& result) {
     eraseBlockCell(c, r);
   }
   for (int i = 0; i < result.soundCount; ++i) {
-    (void)PlaySoundEffect(result.sounds[static_cast<std::size_t>(i)] == StageSound::BlockBreak ? kBlockSE : kPanelSE,
+    (void)services.audio.PlaySoundEffect(result.sounds[static_cast<std::size_t>(i)] == StageSound::BlockBreak ? kBlockSE : kPanelSE,
                           1.0);
   }
   // The inset shows the frame the clock has reached; a finished run keeps its last frame, undrawn.
@@ -188,20 +189,20 @@ std::unique_ptr<Scene> GameScene::SceneAfter(StageOutcome outcome) {
     case StageOutcome::None:
       return nullptr;
     case StageOutcome::Lose:
-      return LeaveFor([code = stage.gameCode] { return flow::Lose(code); });
+      return LeaveFor([&services = services, code = stage.gameCode] { return flow::Lose(services, code); });
     case StageOutcome::Win:
       break;
   }
   if (isPictureStage && !keptPictureHash.empty()) {
-    BackgroundImports().WaitIdle();  // the picture may still be on its way into the folder
+    services.imports.WaitIdle();  // the picture may still be on its way into the folder
     auto store = PictureStore::InSaveFolder();
     if (auto err = store ? store.value().SetCleared(keptPictureHash) : MaybeError(store.error())) {
       PrintLine("Your pictures: cannot mark the picture cleared: " + err->Text());
     }
   }
   // The player's picture goes on to the clear screen; everything else of the stage is let go first.
-  if (isPictureStage) return LeaveFor([picture = bgImage] { return flow::PictureWin(picture); });
-  return LeaveFor([code = stage.gameCode] { return flow::Win(code); });
+  if (isPictureStage) return LeaveFor([&services = services, picture = bgImage] { return flow::PictureWin(services, picture); });
+  return LeaveFor([&services = services, code = stage.gameCode] { return flow::Win(services, code); });
 }
 
 void GameScene::ReleasePictures() {
@@ -273,7 +274,7 @@ std::unique_ptr<Scene> GameScene::Update() {
   HandleWindowRestore();
   if (playback) return updatePlayback();
   if (updatePause()) return nullptr;
-  EnsureBGMLooping();
+  services.audio.EnsureBGMLooping();
   const TickInput input = MakeTickInput(platform::CurrentInput());
   const StepResult result = stage.Step(input);
   if (recording) recording->Add(input, stage);
@@ -297,34 +298,34 @@ bool GameScene::updatePause() {
 
 void GameScene::setPaused(bool on) {
   paused = on;
-  if (audioContext) audioContext->SetPaused(on);
+  if (services.audio.Output() != nullptr) services.audio.Output()->SetPaused(on);
 }
 
-std::unique_ptr<Scene> NewReplayScene(const std::string& path, const std::string& picturePath) {
+std::unique_ptr<Scene> NewReplayScene(Services& services, const std::string& path, const std::string& picturePath) {
   auto replay = ReadReplayFile(path);
-  if (!replay) return flow::ReplayError(path, replay.error().Text());
+  if (!replay) return flow::ReplayError(services, path, replay.error().Text());
 
   std::unique_ptr<Scene> scene;
   if (replay.value().stage == kReplayPictureStage) {
     if (picturePath.empty()) {
-      return flow::ReplayError(
+      return flow::ReplayError(services, 
           path, "it was played on a picture of the player's own: give that picture with --picture FILE");
     }
-    auto picture = PreparePictureStage(picturePath);
+    auto picture = PreparePictureStage(services.imports, picturePath);
     if (!picture)
-      return flow::ReplayError(path, "the picture " + picturePath + " cannot be used: " + picture.error().Text());
+      return flow::ReplayError(services, path, "the picture " + picturePath + " cannot be used: " + picture.error().Text());
     if (picture.value().fileHash != replay.value().pictureHash) {
-      return flow::ReplayError(path, "it was played on another picture than " + picturePath);
+      return flow::ReplayError(services, path, "it was played on another picture than " + picturePath);
     }
-    scene = flow::PictureGame(std::move(picture.value().background), std::move(picture.value().foreground),
+    scene = flow::PictureGame(services, std::move(picture.value().background), std::move(picture.value().foreground),
                                 picture.value().fileHash);
   } else {
-    scene = flow::Game(replay.value().StageCode());
+    scene = flow::Game(services, replay.value().StageCode());
   }
   auto* stage = dynamic_cast<GameScene*>(scene.get());
   if (stage == nullptr) return scene;  // the stage's own error screen
   if (stage->stage.blockMap != replay.value().pictureMap && replay.value().stage == kReplayPictureStage) {
-    return flow::ReplayError(path, "this version of the game makes other blocks from that picture");
+    return flow::ReplayError(services, path, "this version of the game makes other blocks from that picture");
   }
   stage->StartPlayback(std::move(replay).value());
   return scene;

@@ -24,6 +24,7 @@ namespace tessarine {
 // and plays the sounds. Fields are public so tests can stage situations and read the outcome.
 class GameScene : public Scene {
  public:
+  using Scene::Scene;
   ~GameScene() override;
   void Draw(platform::Image& screen) override;
   std::unique_ptr<Scene> Update() override;
@@ -76,19 +77,19 @@ class GameScene : public Scene {
 };
 
 // The stage-play screen of stage `code` ("01" .. "06"), or an error screen naming the picture that failed.
-std::unique_ptr<Scene> NewGameScene(const std::string& code);
+std::unique_ptr<Scene> NewGameScene(Services& services, const std::string& code);
 
 // A stage made from the player's own picture: `background` shows where the glass breaks, `foreground`
 // (the stained glass made from it) gives the blocks; both 1920 x 1080. Plays at stage 01's speed with its
 // music and without its inset; its recording names the picture by `pictureHash`, the hash of its file, and
 // a win marks the kept picture `keptPictureHash` (when given) cleared. Or an error screen naming the game's
 // own picture that failed. The pictures are taken over (move them in) and freed as the stage is built.
-std::unique_ptr<Scene> NewPictureGameScene(platform::Picture background, platform::Picture foreground,
+std::unique_ptr<Scene> NewPictureGameScene(Services& services, platform::Picture background, platform::Picture foreground,
                                            std::uint64_t pictureHash = 0, const std::string& keptPictureHash = {});
 
 // The stage of the replay file at `path` (UTF-8), playing it back at real speed with its music and
 // sounds; a click or Escape ends it, P pauses. A replay of a player's own picture needs that picture's
 // file, `picturePath`. A file that cannot be played gives a message screen whose click returns to the title.
-std::unique_ptr<Scene> NewReplayScene(const std::string& path, const std::string& picturePath = {});
+std::unique_ptr<Scene> NewReplayScene(Services& services, const std::string& path, const std::string& picturePath = {});
 
 }  // namespace tessarine

@@ -5,12 +5,12 @@
 
 namespace tessarine {
 
-std::unique_ptr<Scene> NewLoseScene(const std::string& code) {
-  auto scene = std::make_unique<LoseScene>();
+std::unique_ptr<Scene> NewLoseScene(Services& services, const std::string& code) {
+  auto scene = std::make_unique<LoseScene>(services);
   if (auto message =
           LoadResultScene(*scene, "assets/" + code + "/lose_back_image.jpg",
                           "Failed to load lose background image: ", "assets/" + code + "/game_lose_bgm.mp3")) {
-    return flow::Error(*message);
+    return flow::Error(services, *message);
   }
   return scene;
 }

@@ -9,9 +9,12 @@
 namespace tessarine {
 
 // Shows the stage's lose picture with a return button to the title; its music plays once.
-class LoseScene : public ResultScene {};
+class LoseScene : public ResultScene {
+ public:
+  using ResultScene::ResultScene;
+};
 
 // The game-over screen of stage `code`, or an error screen.
-std::unique_ptr<Scene> NewLoseScene(const std::string& code);
+std::unique_ptr<Scene> NewLoseScene(Services& services, const std::string& code);
 
 }  // namespace tessarine

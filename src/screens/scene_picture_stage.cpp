@@ -5,6 +5,7 @@
 
 #include <cctype>
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <utility>
@@ -13,7 +14,7 @@
 #include "base/log.h"
 #include "base/screen.h"
 #include "game/assets.h"
-#include "game/bgm.h"
+#include "game/audio.h"
 #include "game/progress.h"
 #include "screens/lettering.h"
 #include "screens/menu_focus.h"
@@ -42,10 +43,10 @@ namespace {
 
 // The preparing screen for `path`, its pictures made (before any worker starts, so that the two never
 // fill memory together).
-std::unique_ptr<PreparePictureScene> preparingScreen(const std::string& path) {
-  auto scene = std::make_unique<PreparePictureScene>();
+std::unique_ptr<PreparePictureScene> preparingScreen(Services& services, const std::string& path) {
+  auto scene = std::make_unique<PreparePictureScene>(services);
   scene->path = path;
-  scene->page = ComposeMessage({{Face::Headline, "Preparing your picture", 470}, {Face::Body, path, 560, 2}});
+  scene->page = ComposeMessage(services.assets, {{Face::Headline, "Preparing your picture", 470}, {Face::Body, path, 560, 2}});
   scene->dotImage = platform::Image::Blank(kDotSize, kDotSize);
   scene->dotImage.Fill(kDotColor);
   return scene;
@@ -53,21 +54,21 @@ std::unique_ptr<PreparePictureScene> preparingScreen(const std::string& path) {
 
 }  // namespace
 
-std::unique_ptr<Scene> NewPreparePictureScene(const std::string& path, const std::string& storedHash) {
-  auto scene = preparingScreen(path);
+std::unique_ptr<Scene> NewPreparePictureScene(Services& services, const std::string& path, const std::string& storedHash) {
+  auto scene = preparingScreen(services, path);
   scene->storedHash = storedHash;
-  if (BackgroundImports().Threaded()) {
-    scene->work = std::async(std::launch::async, PreparePictureStage, path, storedHash);
+  if (services.imports.Threaded()) {
+    scene->work = std::async(std::launch::async, PreparePictureStage, std::ref(services.imports), path, storedHash);
   } else {
     // No threads (the page): one step a tick, with a frame drawn after each, so that the page keeps
     // drawing and taking input meanwhile.
-    scene->steps.emplace(path, storedHash);
+    scene->steps.emplace(services.imports, path, storedHash);
   }
   return scene;
 }
 
-std::unique_ptr<Scene> NewPreparePictureScene(const std::string& path, std::future<Result<PictureStage>> work) {
-  auto scene = preparingScreen(path);
+std::unique_ptr<Scene> NewPreparePictureScene(Services& services, const std::string& path, std::future<Result<PictureStage>> work) {
+  auto scene = preparingScreen(services, path);
   scene->work = std::move(work);
   return scene;
 }
@@ -94,8 +95,8 @@ std::unique_ptr<Scene> PreparePictureScene::Update() {
   page = {};
   dotImage = {};
   platform::ReleaseLastFrame();
-  if (!stage) return flow::PictureError(path, stage.error().Text());
-  return flow::PictureGame(std::move(stage.value().background), std::move(stage.value().foreground),
+  if (!stage) return flow::PictureError(services, path, stage.error().Text());
+  return flow::PictureGame(services, std::move(stage.value().background), std::move(stage.value().foreground),
                            stage.value().fileHash, stage.value().hash);
 }
 
@@ -116,13 +117,13 @@ void PreparePictureScene::Draw(platform::Image& screen) {
 namespace {
 
 // The message screen headed `heading` for the file `path` that cannot be played because of `reason`.
-std::unique_ptr<Scene> messageScreen(const std::string& heading, const std::string& path, const std::string& reason) {
-  auto scene = std::make_unique<PictureErrorScene>();
+std::unique_ptr<Scene> messageScreen(Services& services, const std::string& heading, const std::string& path, const std::string& reason) {
+  auto scene = std::make_unique<PictureErrorScene>(services);
   scene->path = path;
   scene->reason = reason;
   std::string because = reason;
   if (!because.empty()) because[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(because[0])));
-  scene->page = ComposeMessage({{Face::Headline, heading, 400},
+  scene->page = ComposeMessage(services.assets, {{Face::Headline, heading, 400},
                                 {Face::Body, because + ".", 484, 2},
                                 {Face::Body, path, 600, 2},
                                 {Face::Body, "Click (or press Enter) to return to the title.", 770}});
@@ -131,12 +132,12 @@ std::unique_ptr<Scene> messageScreen(const std::string& heading, const std::stri
 
 }  // namespace
 
-std::unique_ptr<Scene> NewPictureErrorScene(const std::string& path, const std::string& reason) {
-  return messageScreen("This picture cannot be played", path, reason);
+std::unique_ptr<Scene> NewPictureErrorScene(Services& services, const std::string& path, const std::string& reason) {
+  return messageScreen(services, "This picture cannot be played", path, reason);
 }
 
-std::unique_ptr<Scene> NewReplayErrorScene(const std::string& path, const std::string& reason) {
-  return messageScreen("This replay cannot be played", path, reason);
+std::unique_ptr<Scene> NewReplayErrorScene(Services& services, const std::string& path, const std::string& reason) {
+  return messageScreen(services, "This replay cannot be played", path, reason);
 }
 
 std::unique_ptr<Scene> PictureErrorScene::Update() {
@@ -144,8 +145,8 @@ std::unique_ptr<Scene> PictureErrorScene::Update() {
   const platform::InputState& in = platform::CurrentInput();
   const MenuCommand keys = ReadMenuCommand(in);
   if (!in.leftJustPressed && !keys.press && !keys.back) return nullptr;
-  PlaySelectSound();
-  return LeaveFor(flow::Title);
+  PlaySelectSound(services.audio);
+  return LeaveFor([&services = services] { return flow::Title(services); });
 }
 
 void PictureErrorScene::ReleasePictures() { page = platform::Image(); }
@@ -159,14 +160,14 @@ void PictureErrorScene::Draw(platform::Image& screen) { screen.DrawImage(page); 
 
 // ---- the clear
 
-std::unique_ptr<Scene> NewPictureWinScene(const platform::Image& picture) {
-  auto scene = std::make_unique<PictureWinScene>();
+std::unique_ptr<Scene> NewPictureWinScene(Services& services, const platform::Image& picture) {
+  auto scene = std::make_unique<PictureWinScene>(services);
   scene->bgImage = picture;
-  auto banner = LoadDrawableImage("assets/picture_clear_banner.png");
-  if (!banner) return flow::Error("Failed to load stage clear banner image: " + banner.error().Text());
+  auto banner = services.assets.LoadDrawableImage("assets/picture_clear_banner.png");
+  if (!banner) return flow::Error(services, "Failed to load stage clear banner image: " + banner.error().Text());
   scene->bannerImage = std::move(banner).value();
-  if (auto message = LoadReturnButton(*scene)) return flow::Error(*message);
-  if (auto err = PlayBGM("assets/" + std::string(kPictureStageCode) + "/game_win_bgm.mp3", 1.0)) PrintLine(err->Text());
+  if (auto message = LoadReturnButton(*scene)) return flow::Error(services, *message);
+  if (auto err = services.audio.PlayBGM("assets/" + std::string(kPictureStageCode) + "/game_win_bgm.mp3", 1.0)) PrintLine(err->Text());
   return scene;
 }
 

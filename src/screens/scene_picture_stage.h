@@ -21,6 +21,7 @@ namespace tessarine {
 // Becomes the picture stage, or the message for a file that cannot be played.
 class PreparePictureScene : public Scene {
  public:
+  using Scene::Scene;
   ~PreparePictureScene() override;
   std::unique_ptr<Scene> Update() override;
   void Draw(platform::Image& screen) override;
@@ -36,14 +37,15 @@ class PreparePictureScene : public Scene {
 
 // Starts preparing the picture at `path` (the kept picture `storedHash`, when given) and returns the
 // screen that waits for it.
-std::unique_ptr<Scene> NewPreparePictureScene(const std::string& path, const std::string& storedHash = {});
+std::unique_ptr<Scene> NewPreparePictureScene(Services& services, const std::string& path, const std::string& storedHash = {});
 // The screen that waits for `work`, the preparing of the picture at `path` (made elsewhere).
-std::unique_ptr<Scene> NewPreparePictureScene(const std::string& path, std::future<Result<PictureStage>> work);
+std::unique_ptr<Scene> NewPreparePictureScene(Services& services, const std::string& path, std::future<Result<PictureStage>> work);
 
 // The message for a file that cannot be played: what went wrong and which file. A click returns to
 // the title.
 class PictureErrorScene : public Scene {
  public:
+  using Scene::Scene;
   std::unique_ptr<Scene> Update() override;
   void Draw(platform::Image& screen) override;
 
@@ -56,14 +58,15 @@ class PictureErrorScene : public Scene {
 };
 
 // The message screen for `path` and `reason`.
-std::unique_ptr<Scene> NewPictureErrorScene(const std::string& path, const std::string& reason);
+std::unique_ptr<Scene> NewPictureErrorScene(Services& services, const std::string& path, const std::string& reason);
 // The same message screen for a replay file that cannot be played.
-std::unique_ptr<Scene> NewReplayErrorScene(const std::string& path, const std::string& reason);
+std::unique_ptr<Scene> NewReplayErrorScene(Services& services, const std::string& path, const std::string& reason);
 
 // The clear of a picture stage: the player's picture whole, a "stage clear" banner and the return
 // button; stage 01's win music. Records nothing.
 class PictureWinScene : public ResultScene {
  public:
+  using ResultScene::ResultScene;
   void Draw(platform::Image& screen) override;
 
   platform::Image bannerImage;  // "assets/picture_clear_banner.png", centred near the top
@@ -73,6 +76,6 @@ class PictureWinScene : public ResultScene {
 };
 
 // The clear screen showing `picture` (shared, not copied), or an error screen.
-std::unique_ptr<Scene> NewPictureWinScene(const platform::Image& picture);
+std::unique_ptr<Scene> NewPictureWinScene(Services& services, const platform::Image& picture);
 
 }  // namespace tessarine

@@ -5,7 +5,7 @@
 #include <utility>
 
 #include "game/assets.h"
-#include "game/bgm.h"
+#include "game/audio.h"
 #include "game/progress.h"
 #include "screens/menu_focus.h"
 #include "platform/input.h"
@@ -33,26 +33,26 @@ std::string pictureName(std::int64_t number) {
 
 }  // namespace
 
-std::unique_ptr<Scene> NewShowScene(const std::string& code, std::int64_t number) {
-  auto scene = std::make_unique<ShowScene>();
+std::unique_ptr<Scene> NewShowScene(Services& services, const std::string& code, std::int64_t number) {
+  auto scene = std::make_unique<ShowScene>(services);
   scene->gameCode = code;
   scene->number = number;
 
-  auto bg = LoadDrawableImage("assets/" + code + "/" + pictureName(number));
-  if (!bg) return flow::Error("Failed to load win background image: " + bg.error().Text());
+  auto bg = services.assets.LoadDrawableImage("assets/" + code + "/" + pictureName(number));
+  if (!bg) return flow::Error(services, "Failed to load win background image: " + bg.error().Text());
   scene->bgImage = std::move(bg).value();
   return scene;
 }
 
 std::unique_ptr<Scene> ShowScene::Update() {
   HandleWindowRestore();
-  EnsureBGMLooping();
+  services.audio.EnsureBGMLooping();
   // Enter or the pad's A moves on as a click does.
   const auto& in = platform::CurrentInput();
   if (!in.leftJustPressed && !ReadMenuCommand(in).press) return nullptr;
-  PlaySelectSound();
-  if (number == kLastPicture) return LeaveFor(flow::Album);
-  return LeaveFor([code = gameCode, next = number + 1] { return flow::Show(code, next); });
+  PlaySelectSound(services.audio);
+  if (number == kLastPicture) return LeaveFor([&services = services] { return flow::Album(services); });
+  return LeaveFor([&services = services, code = gameCode, next = number + 1] { return flow::Show(services, code, next); });
 }
 
 void ShowScene::ReleasePictures() { bgImage = platform::Image(); }

@@ -13,6 +13,7 @@ namespace tessarine {
 // Shows one of a stage's three reward pictures full screen; a click anywhere moves on.
 class ShowScene : public Scene {
  public:
+  using Scene::Scene;
   // One tick: window keys, music loop; a click shows the next picture, or a new album after the third.
   std::unique_ptr<Scene> Update() override;
   // One frame: the picture at (0, 0).
@@ -27,6 +28,6 @@ class ShowScene : public Scene {
 };
 
 // The viewer on reward picture `number` (0..2) of stage `code`, or an error screen.
-std::unique_ptr<Scene> NewShowScene(const std::string& code, std::int64_t number);
+std::unique_ptr<Scene> NewShowScene(Services& services, const std::string& code, std::int64_t number);
 
 }  // namespace tessarine

@@ -8,7 +8,7 @@
 #include "base/log.h"
 #include "game/appdata.h"
 #include "game/assets.h"
-#include "game/bgm.h"
+#include "game/audio.h"
 #include "game/picture_import.h"
 #include "game/progress.h"
 #include "platform/graphics.h"
@@ -53,27 +53,27 @@ constexpr std::size_t kLastStage = kStageCount - 1;
 
 }  // namespace
 
-std::unique_ptr<Scene> NewTitleScene() {
-  auto scene = std::make_unique<TitleScene>();
+std::unique_ptr<Scene> NewTitleScene(Services& services) {
+  auto scene = std::make_unique<TitleScene>(services);
 
   auto record = LoadOrCreateRecord();
-  if (!record) return flow::Error("Failed to initialize game data: " + record.error().Text());
+  if (!record) return flow::Error(services, "Failed to initialize game data: " + record.error().Text());
   scene->isWin = ClearFlagsOf(record.value());
 
-  auto bg = LoadDrawableImage("assets/title_back_image.jpg");
-  if (!bg) return flow::Error("Failed to load background image: " + bg.error().Text());
+  auto bg = services.assets.LoadDrawableImage("assets/title_back_image.jpg");
+  if (!bg) return flow::Error(services, "Failed to load background image: " + bg.error().Text());
   scene->bgImage = std::move(bg).value();
 
-  auto title = LoadDrawableImage("assets/title_image.png");
-  if (!title) return flow::Error("Failed to load title image: " + title.error().Text());
+  auto title = services.assets.LoadDrawableImage("assets/title_image.png");
+  if (!title) return flow::Error(services, "Failed to load title image: " + title.error().Text());
   scene->titleImage = NewSprite(title.value(), 2);
   scene->titleImage.SetAnimeSpeed(kTitleAnimeSpeed, false);
   scene->titleImage.x = 360;
   scene->titleImage.y = 20;
 
   for (std::size_t i = 0; i < kStageCount; ++i) {
-    auto sheet = LoadDrawableImage("assets/" + StageCode(static_cast<std::int64_t>(i) + 1) + "/menu.jpg");
-    if (!sheet) return flow::Error("Failed to load menu image: " + sheet.error().Text());
+    auto sheet = services.assets.LoadDrawableImage("assets/" + StageCode(static_cast<std::int64_t>(i) + 1) + "/menu.jpg");
+    if (!sheet) return flow::Error(services, "Failed to load menu image: " + sheet.error().Text());
     Sprite& button = scene->menu[i];
     button = NewSprite(sheet.value(), kMenuFrames);
     button.x = kMenuLeft + kMenuStep * static_cast<std::int64_t>(i % 3);
@@ -81,22 +81,22 @@ std::unique_ptr<Scene> NewTitleScene() {
   }
 
   // The music starts before the last two pictures load, so their error screens play it.
-  if (auto err = PlayBGM("assets/title_bgm.mp3", 1.0)) PrintLine(err->Text());
+  if (auto err = services.audio.PlayBGM("assets/title_bgm.mp3", 1.0)) PrintLine(err->Text());
 
-  auto album = LoadDrawableImage("assets/title_album_icon.png");
-  if (!album) return flow::Error("Failed to load album icon image: " + album.error().Text());
+  auto album = services.assets.LoadDrawableImage("assets/title_album_icon.png");
+  if (!album) return flow::Error(services, "Failed to load album icon image: " + album.error().Text());
   scene->albumIconImage = NewSprite(album.value(), 2);
   scene->albumIconImage.x = 20;
   scene->albumIconImage.y = 900;
 
-  auto windowSize = LoadDrawableImage("assets/winsow_size_button.png");
-  if (!windowSize) return flow::Error("Failed to load window size icon image: " + windowSize.error().Text());
+  auto windowSize = services.assets.LoadDrawableImage("assets/winsow_size_button.png");
+  if (!windowSize) return flow::Error(services, "Failed to load window size icon image: " + windowSize.error().Text());
   scene->windowSizeImage = NewSprite(windowSize.value(), 4);
   scene->windowSizeImage.x = 1720;
   scene->windowSizeImage.y = 980;
 
-  auto pictures = LoadDrawableImage("assets/title_pictures_button.png");
-  if (!pictures) return flow::Error("Failed to load pictures button image: " + pictures.error().Text());
+  auto pictures = services.assets.LoadDrawableImage("assets/title_pictures_button.png");
+  if (!pictures) return flow::Error(services, "Failed to load pictures button image: " + pictures.error().Text());
   scene->picturesButton = NewSprite(pictures.value(), 2);
   scene->picturesButton.x = kPicturesButtonX;
   scene->picturesButton.y = kPicturesButtonY;
@@ -113,7 +113,7 @@ bool TitleScene::isClearAll() const {
 
 std::unique_ptr<Scene> TitleScene::Update() {
   HandleWindowRestore();
-  EnsureBGMLooping();
+  services.audio.EnsureBGMLooping();
   titleImage.Update();
 
   const auto& in = platform::CurrentInput();
@@ -122,18 +122,18 @@ std::unique_ptr<Scene> TitleScene::Update() {
 
   // A file dropped onto the title becomes a stage of its own; more dropped with it are kept for later.
   if (!in.droppedFiles.empty()) {
-    BackgroundImports().Add({in.droppedFiles.begin() + 1, in.droppedFiles.end()});
-    return leaveFor([&] { return flow::PreparePicture(in.droppedFiles.front()); });
+    services.imports.Add({in.droppedFiles.begin() + 1, in.droppedFiles.end()});
+    return leaveFor([&] { return flow::PreparePicture(services, in.droppedFiles.front()); });
   }
 
   if (in.leftJustPressed) {
     for (std::size_t i = 0; i < kStageCount; ++i) {
       if (!menu[i].Contains(cx, cy)) continue;
       if (i == kLastStage && !isClearAll()) break;  // the sixth stage is still locked
-      return leaveFor([&] { return flow::Game(StageCode(static_cast<std::int64_t>(i) + 1)); });
+      return leaveFor([&] { return flow::Game(services, StageCode(static_cast<std::int64_t>(i) + 1)); });
     }
-    if (albumIconImage.Contains(cx, cy)) return leaveFor(flow::Album);
-    if (frameIndex >= kIconsEntry && picturesButton.Contains(cx, cy)) return leaveFor([] { return flow::YourPictures(); });
+    if (albumIconImage.Contains(cx, cy)) return leaveFor([&services = services] { return flow::Album(services); });
+    if (frameIndex >= kIconsEntry && picturesButton.Contains(cx, cy)) return leaveFor([&services = services] { return flow::YourPictures(services); });
     if (windowSizeImage.Contains(cx, cy)) toggleFullscreen();
   }
   if (auto next = updateMenuFocus()) return next;
@@ -170,17 +170,17 @@ std::unique_ptr<Scene> TitleScene::updateMenuFocus() {
   const auto focused = focus.Focused();
   if (!command.press || !focused) return nullptr;
   if (*focused < kStageCount) {
-    return leaveFor([&] { return flow::Game(StageCode(static_cast<std::int64_t>(*focused) + 1)); });
+    return leaveFor([&] { return flow::Game(services, StageCode(static_cast<std::int64_t>(*focused) + 1)); });
   }
-  if (*focused == kAlbumTarget) return leaveFor(flow::Album);
+  if (*focused == kAlbumTarget) return leaveFor([&services = services] { return flow::Album(services); });
   if (*focused == kWindowSizeTarget) toggleFullscreen();
-  if (*focused == kPicturesTarget) return leaveFor([] { return flow::YourPictures(); });
+  if (*focused == kPicturesTarget) return leaveFor([&services = services] { return flow::YourPictures(services); });
   return nullptr;
 }
 
 std::unique_ptr<Scene> TitleScene::leaveFor(const std::function<std::unique_ptr<Scene>()>& next) {
-  StopBGM();
-  PlaySelectSound();
+  services.audio.StopBGM();
+  PlaySelectSound(services.audio);
   return LeaveFor(next);
 }
 

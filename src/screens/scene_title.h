@@ -20,6 +20,7 @@ namespace tessarine {
 // the button to the player's own pictures.
 class TitleScene : public Scene {
  public:
+  using Scene::Scene;
   // One tick: window keys, music loop, title animation, clicks, debug chords, stage button updates.
   std::unique_ptr<Scene> Update() override;
   // One frame: background, title picture, the buttons that have entered; counts the frame.
@@ -48,6 +49,6 @@ class TitleScene : public Scene {
 };
 
 // The title screen, or an error screen naming the step that failed.
-std::unique_ptr<Scene> NewTitleScene();
+std::unique_ptr<Scene> NewTitleScene(Services& services);
 
 }  // namespace tessarine

@@ -22,15 +22,15 @@ MaybeError WinScene::updateAppData(const std::string& code) {
   return SaveGameData(kSaveFileName, record);
 }
 
-std::unique_ptr<Scene> NewWinScene(const std::string& code) {
-  auto scene = std::make_unique<WinScene>();
+std::unique_ptr<Scene> NewWinScene(Services& services, const std::string& code) {
+  auto scene = std::make_unique<WinScene>(services);
 
   // The clear is stored before any picture loads, so a broken picture cannot lose it.
-  if (auto err = scene->updateAppData(code)) return flow::Error("Failed to update game data: " + err->Text());
+  if (auto err = scene->updateAppData(code)) return flow::Error(services, "Failed to update game data: " + err->Text());
 
   if (auto message = LoadResultScene(*scene, "assets/" + code + "/win_back_image.jpg",
                                      "Failed to load win background image: ", "assets/" + code + "/game_win_bgm.mp3")) {
-    return flow::Error(*message);
+    return flow::Error(services, *message);
   }
   return scene;
 }

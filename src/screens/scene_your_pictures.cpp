@@ -9,7 +9,7 @@
 #include "base/log.h"
 #include "base/screen.h"
 #include "game/assets.h"
-#include "game/bgm.h"
+#include "game/audio.h"
 #include "game/picture_import.h"
 #include "game/progress.h"
 #include "platform/input.h"
@@ -75,9 +75,9 @@ platform::Image printed(const std::string& text) {
 // image drawn at its own size. A line wider than `maxWidth` pixels is broken between words when `wrap`,
 // else cut short with "…". In the debug font, to be drawn magnified, when the glyph atlas cannot be had.
 using Lettered = YourPicturesScene::Text;
-Lettered lettered(const std::string& text, int maxWidth, bool wrap = false) {
+Lettered lettered(const AssetFS& assets, const std::string& text, int maxWidth, bool wrap = false) {
   if (text.empty()) return {};
-  auto atlas = LoadImage("assets/lettering.png");
+  auto atlas = assets.LoadImage("assets/lettering.png");
   if (!atlas) {
     PrintLine("Failed to load the lettering: " + atlas.error().Text());
     return {printed(text), kTextScale};
@@ -181,20 +181,20 @@ int PageCount(std::size_t pictures) {
   return static_cast<int>((pictures + 1 + kTilesPerPage - 1) / kTilesPerPage);
 }
 
-std::unique_ptr<Scene> NewYourPicturesScene(int page) {
-  auto scene = std::make_unique<YourPicturesScene>();
+std::unique_ptr<Scene> NewYourPicturesScene(Services& services, int page) {
+  auto scene = std::make_unique<YourPicturesScene>(services);
 
-  auto bg = LoadDrawableImage("assets/album_back_image.jpg");
-  if (!bg) return flow::Error("Failed to load background image: " + bg.error().Text());
+  auto bg = services.assets.LoadDrawableImage("assets/album_back_image.jpg");
+  if (!bg) return flow::Error(services, "Failed to load background image: " + bg.error().Text());
   scene->bgImage = std::move(bg).value();
-  auto title = LoadDrawableImage("assets/pictures_title_image.png");
-  if (!title) return flow::Error("Failed to load title image: " + title.error().Text());
+  auto title = services.assets.LoadDrawableImage("assets/pictures_title_image.png");
+  if (!title) return flow::Error(services, "Failed to load title image: " + title.error().Text());
   scene->titleImage = std::move(title).value();
-  auto add = LoadDrawableImage("assets/pictures_add_tile.png");
-  if (!add) return flow::Error("Failed to load add picture image: " + add.error().Text());
+  auto add = services.assets.LoadDrawableImage("assets/pictures_add_tile.png");
+  if (!add) return flow::Error(services, "Failed to load add picture image: " + add.error().Text());
   scene->addTile = NewSprite(add.value(), 2);
-  auto buttons = LoadDrawableImage("assets/pictures_buttons.png");
-  if (!buttons) return flow::Error("Failed to load page button image: " + buttons.error().Text());
+  auto buttons = services.assets.LoadDrawableImage("assets/pictures_buttons.png");
+  if (!buttons) return flow::Error(services, "Failed to load page button image: " + buttons.error().Text());
   const auto pair = [&](int first) {
     const int w = buttons.value().Width() / 8;
     return NewSprite(buttons.value().SubImage({first * w, 0, (first + 2) * w, buttons.value().Height()}), 2);
@@ -206,10 +206,10 @@ std::unique_ptr<Scene> NewYourPicturesScene(int page) {
   scene->previousButton.x = kPreviousX;
   scene->nextButton.x = kNextX;
   scene->previousButton.y = scene->nextButton.y = kBottomRow;
-  auto cleared = LoadDrawableImage("assets/pictures_cleared_mark.png");
-  if (!cleared) return flow::Error("Failed to load cleared mark image: " + cleared.error().Text());
+  auto cleared = services.assets.LoadDrawableImage("assets/pictures_cleared_mark.png");
+  if (!cleared) return flow::Error(services, "Failed to load cleared mark image: " + cleared.error().Text());
   scene->clearedMark = std::move(cleared).value();
-  if (auto message = LoadReturnButton(scene->returnButtonImage)) return flow::Error(*message);
+  if (auto message = LoadReturnButton(services.assets, scene->returnButtonImage)) return flow::Error(services, *message);
 
   scene->shade_ = platform::Image::Blank(1, 1);
   scene->shade_.Fill(kShade);
@@ -221,12 +221,12 @@ std::unique_ptr<Scene> NewYourPicturesScene(int page) {
   } else {
     PrintLine("Your pictures: " + store.error().Text());
   }
-  scene->seenImports = BackgroundImports().Finished();
+  scene->seenImports = services.imports.Finished();
   scene->page = page;
   scene->Reload();
-  (void)BackgroundImports().TakeMessage();  // news from before this screen is not repeated
+  (void)services.imports.TakeMessage();  // news from before this screen is not repeated
 
-  if (auto err = PlayBGM("assets/album_bgm.mp3", 1.0)) PrintLine(err->Text());
+  if (auto err = services.audio.PlayBGM("assets/album_bgm.mp3", 1.0)) PrintLine(err->Text());
   return scene;
 }
 
@@ -255,7 +255,7 @@ void YourPicturesScene::ShowPage(int wanted) {
     if (auto thumb = store->LoadThumbnail(pictures[*item - 1].hash)) thumbs[slot] = platform::Image::FromPicture(thumb.value());
   }
   const int pages = PageCount(pictures.size());
-  pageText_ = pages > 1 ? lettered("Page " + std::to_string(page + 1) + " / " + std::to_string(pages),
+  pageText_ = pages > 1 ? lettered(services.assets, "Page " + std::to_string(page + 1) + " / " + std::to_string(pages),
                                    kNextX - kPreviousX - kPageButtonSize)
                         : Lettered{};
 }
@@ -263,7 +263,7 @@ void YourPicturesScene::ShowPage(int wanted) {
 void YourPicturesScene::setStatus(const std::string& text) {
   if (text == status) return;
   status = text;
-  statusText_ = lettered(text, kPreviousX - kStatusLeft - 24);
+  statusText_ = lettered(services.assets, text, kPreviousX - kStatusLeft - 24);
 }
 
 void YourPicturesScene::openPicker() {
@@ -271,7 +271,7 @@ void YourPicturesScene::openPicker() {
   if (picker->IsOpen()) return;  // one dialog at a time
   if (!picker->Open()) {
     noPicker = true;
-    addTileText_ = lettered("No file picker was found: drop PNG or JPEG files onto this window.",
+    addTileText_ = lettered(services.assets, "No file picker was found: drop PNG or JPEG files onto this window.",
                             kTileWidth - 24, true);
     return;
   }
@@ -279,9 +279,9 @@ void YourPicturesScene::openPicker() {
 }
 
 std::unique_ptr<Scene> YourPicturesScene::back() {
-  StopBGM();
-  PlaySelectSound();
-  return flow::Title();
+  services.audio.StopBGM();
+  PlaySelectSound(services.audio);
+  return flow::Title(services);
 }
 
 std::unique_ptr<Scene> YourPicturesScene::view(const StoredPicture& picture) {
@@ -290,8 +290,8 @@ std::unique_ptr<Scene> YourPicturesScene::view(const StoredPicture& picture) {
   if (!bytes) return nullptr;
   auto decoded = platform::DecodePicture(bytes.value());
   if (!decoded) return nullptr;
-  PlaySelectSound();
-  auto scene = std::make_unique<PictureViewScene>();
+  PlaySelectSound(services.audio);
+  auto scene = std::make_unique<PictureViewScene>(services);
   scene->picture = platform::Image::FromPicture(decoded.value());
   scene->page = page;
   return scene;
@@ -300,7 +300,7 @@ std::unique_ptr<Scene> YourPicturesScene::view(const StoredPicture& picture) {
 void YourPicturesScene::armOrRemove(const std::string& hash) {
   if (confirmRemove != hash) {
     confirmRemove = hash;
-    confirmText_ = lettered("Remove it?\nPress again.", kTileWidth - 24, true);
+    confirmText_ = lettered(services.assets, "Remove it?\nPress again.", kTileWidth - 24, true);
     return;
   }
   confirmRemove.reset();
@@ -316,19 +316,19 @@ void YourPicturesScene::armOrRemove(const std::string& hash) {
 std::unique_ptr<Scene> YourPicturesScene::pressTile(int slot) {
   const auto item = ItemAt(slot);
   if (!item) return nullptr;
-  PlaySelectSound();
+  PlaySelectSound(services.audio);
   if (*item == 0) {
     openPicker();
     return nullptr;
   }
-  StopBGM();
+  services.audio.StopBGM();
   const StoredPicture& picture = pictures[*item - 1];
-  return flow::PreparePicture(store->CoverPath(picture.hash), picture.hash);
+  return flow::PreparePicture(services, store->CoverPath(picture.hash), picture.hash);
 }
 
 std::unique_ptr<Scene> YourPicturesScene::Update() {
   HandleWindowRestore();
-  EnsureBGMLooping();
+  services.audio.EnsureBGMLooping();
   const auto& in = platform::CurrentInput();
   const std::int64_t cx = in.CursorXInt();
   const std::int64_t cy = in.CursorYInt();
@@ -336,18 +336,18 @@ std::unique_ptr<Scene> YourPicturesScene::Update() {
   // Files chosen in the dialog or dropped on the window are added in the background.
   if (picker) {
     if (auto chosen = picker->Poll()) {
-      BackgroundImports().Add(*chosen);
+      services.imports.Add(*chosen);
       setStatus(chosen->empty() ? "" : "Adding...");
     }
   }
-  if (!in.droppedFiles.empty()) BackgroundImports().Add(in.droppedFiles);
-  if (const auto finished = BackgroundImports().Finished(); finished != seenImports) {
+  if (!in.droppedFiles.empty()) services.imports.Add(in.droppedFiles);
+  if (const auto finished = services.imports.Finished(); finished != seenImports) {
     seenImports = finished;
     Reload();
   }
-  if (const std::size_t pending = BackgroundImports().Pending(); pending > 0) {
+  if (const std::size_t pending = services.imports.Pending(); pending > 0) {
     setStatus("Adding " + std::to_string(pending) + (pending == 1 ? " picture..." : " pictures..."));
-  } else if (std::string message = BackgroundImports().TakeMessage(); !message.empty()) {
+  } else if (std::string message = services.imports.TakeMessage(); !message.empty()) {
     setStatus(message);
   } else if (status.rfind("Adding", 0) == 0) {
     setStatus("");
@@ -360,7 +360,7 @@ std::unique_ptr<Scene> YourPicturesScene::Update() {
       if (!item || *item == 0) continue;
       const StoredPicture& picture = pictures[*item - 1];
       if (inside(RemoveMarkRect(slot), cx, cy)) {
-        PlaySelectSound();
+        PlaySelectSound(services.audio);
         armOrRemove(picture.hash);
         return nullptr;
       }
@@ -373,10 +373,10 @@ std::unique_ptr<Scene> YourPicturesScene::Update() {
       if (inside(TileRect(slot), cx, cy)) return pressTile(slot);
     }
     if (page > 0 && contains(previousButton, cx, cy)) {
-      PlaySelectSound();
+      PlaySelectSound(services.audio);
       ShowPage(page - 1);
     } else if (page + 1 < pages && contains(nextButton, cx, cy)) {
-      PlaySelectSound();
+      PlaySelectSound(services.audio);
       ShowPage(page + 1);
     } else if (contains(returnButtonImage, cx, cy)) {
       return back();
@@ -402,7 +402,7 @@ std::unique_ptr<Scene> YourPicturesScene::Update() {
     const auto item = ItemAt(static_cast<int>(*focused));
     const StoredPicture* picture = item && *item > 0 ? &pictures[*item - 1] : nullptr;
     if (picture && in.IsJustPressed(platform::Key::Delete)) {
-      PlaySelectSound();
+      PlaySelectSound(services.audio);
       armOrRemove(picture->hash);
       return nullptr;
     }
@@ -412,7 +412,7 @@ std::unique_ptr<Scene> YourPicturesScene::Update() {
     if (command.press) return pressTile(static_cast<int>(*focused));
   } else if (focused && command.press) {
     if (*focused == kBackTarget) return back();
-    PlaySelectSound();
+    PlaySelectSound(services.audio);
     ShowPage(*focused == kPreviousTarget ? page - 1 : page + 1);
     // The focus stays on the page buttons while there are pages that way.
     if (*focused == kPreviousTarget && page == 0) focus.Clear();
@@ -496,12 +496,12 @@ void YourPicturesScene::Draw(platform::Image& screen) {
 
 std::unique_ptr<Scene> PictureViewScene::Update() {
   HandleWindowRestore();
-  EnsureBGMLooping();
+  services.audio.EnsureBGMLooping();
   const auto& in = platform::CurrentInput();
   const MenuCommand keys = ReadMenuCommand(in);
   if (!in.leftJustPressed && !keys.press && !keys.back) return nullptr;
-  PlaySelectSound();
-  return flow::YourPictures(page);
+  PlaySelectSound(services.audio);
+  return flow::YourPictures(services, page);
 }
 
 void PictureViewScene::Draw(platform::Image& screen) { screen.DrawImage(picture); }

@@ -38,11 +38,12 @@ int PageCount(std::size_t pictures);
 
 class Scene;
 // "Your pictures" on page `page` (clamped), or an error screen.
-std::unique_ptr<Scene> NewYourPicturesScene(int page = 0);
+std::unique_ptr<Scene> NewYourPicturesScene(Services& services, int page = 0);
 
 // Thumbnails a page at a time, a picker for new files, and the way back to the title.
 class YourPicturesScene : public Scene {
  public:
+  using Scene::Scene;
   // A text as drawn: lettered at its own size, or (without the glyph atlas) in the debug font magnified.
   struct Text {
     platform::Image image;
@@ -83,7 +84,7 @@ class YourPicturesScene : public Scene {
   Sprite returnButtonImage;     // "assets/return_menu_button.png", 2 frames at (20, 976)
 
  private:
-  friend std::unique_ptr<Scene> NewYourPicturesScene(int page);
+  friend std::unique_ptr<Scene> NewYourPicturesScene(Services& services, int page);
   // The command of a tile press: play its picture (or open the picker on "Add a picture").
   std::unique_ptr<Scene> pressTile(int slot);
   std::unique_ptr<Scene> view(const StoredPicture& picture);
@@ -105,6 +106,7 @@ class YourPicturesScene : public Scene {
 // One kept picture shown whole; a click, Enter or Back returns to "Your pictures" on `page`.
 class PictureViewScene : public Scene {
  public:
+  using Scene::Scene;
   std::unique_ptr<Scene> Update() override;
   void Draw(platform::Image& screen) override;
 

@@ -37,8 +37,8 @@ void shade(platform::Picture& picture, const platform::Rect& area, platform::Col
 
 }  // namespace
 
-std::optional<std::string> LoadReturnButton(Sprite& button) {
-  auto sheet = LoadDrawableImage("assets/return_menu_button.png");
+std::optional<std::string> LoadReturnButton(const AssetFS& assets, Sprite& button) {
+  auto sheet = assets.LoadDrawableImage("assets/return_menu_button.png");
   if (!sheet) return "Failed to load return button image: " + sheet.error().Text();
   button = NewSprite(sheet.value(), 2);
   button.x = kReturnButtonX;
@@ -49,9 +49,9 @@ std::optional<std::string> LoadReturnButton(Sprite& button) {
 // The screen is drawn each frame unscaled, so it costs nothing while it stays (stretched shades drawn
 // straight onto the screen would be redrawn whole around any change, such as the waiting dots).
 // Everything is laid on in memory: one screen-sized picture is made.
-platform::Image ComposeMessage(const std::vector<MessageLine>& lines) {
+platform::Image ComposeMessage(const AssetFS& assets, const std::vector<MessageLine>& lines) {
   platform::Picture backdrop;
-  if (auto bg = LoadImage("assets/title_back_image.jpg");
+  if (auto bg = assets.LoadImage("assets/title_back_image.jpg");
       bg && bg.value().width == kScreenWidth && bg.value().height == kScreenHeight) {
     backdrop = std::move(bg).value();
   } else {
@@ -64,7 +64,7 @@ platform::Image ComposeMessage(const std::vector<MessageLine>& lines) {
   shade(backdrop, kPanelRect, kPanel);
   {
     // The atlas goes before the drawable picture is made: the two never fill memory together.
-    auto atlas = LoadImage("assets/lettering.png");
+    auto atlas = assets.LoadImage("assets/lettering.png");
     if (!atlas) PrintLine("Failed to load the lettering: " + atlas.error().Text());
     for (const MessageLine& line : atlas ? lines : std::vector<MessageLine>{}) {
       int baseline = line.baseline;

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "game/assets.h"
 #include "platform/image.h"
 #include "screens/lettering.h"
 #include "screens/sprite.h"
@@ -14,7 +15,7 @@ namespace tessarine {
 
 // Loads the return button ("assets/return_menu_button.png", 2 frames) into `button` at (20, 976); the
 // error screen's message when it cannot.
-std::optional<std::string> LoadReturnButton(Sprite& button);
+std::optional<std::string> LoadReturnButton(const AssetFS& assets, Sprite& button);
 
 // A line of the message: its face, its text and where its (first) baseline lies; up to `maxLines`
 // lines, one below the other.
@@ -27,6 +28,6 @@ struct MessageLine {
 
 // The whole message screen as one picture, made once: the title's background (black when it cannot be
 // had) dimmed, a dark panel and `lines` lettered on it.
-platform::Image ComposeMessage(const std::vector<MessageLine>& lines);
+platform::Image ComposeMessage(const AssetFS& assets, const std::vector<MessageLine>& lines);
 
 }  // namespace tessarine

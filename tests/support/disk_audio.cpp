@@ -10,8 +10,9 @@
 #include <utility>
 
 #include "game/assets.h"
-#include "game/bgm.h"
+#include "game/audio.h"
 #include "platform/audio.h"
+#include "support/test_support.h"
 
 namespace tessarine::test {
 
@@ -52,15 +53,9 @@ Bytes MakeWav(int count, const std::function<StereoFrame(int)>& sample) {
 }
 
 std::string ReopenAudio(const std::string& driver) {
-  StopAllSE();
-  StopBGM();
-  audioContext.reset();
   setenv("SDL_AUDIODRIVER", driver.c_str(), 1);
-  ::testing::internal::CaptureStdout();
-  auto context = platform::AudioContext::Open();
-  std::string printed = ::testing::internal::GetCapturedStdout();
-  EXPECT_TRUE(context.ok()) << (context.ok() ? "" : context.error().Text());
-  if (context.ok()) audioContext = std::move(context).value();
+  std::string printed;
+  ReopenTestAudio(&printed);
   return printed;
 }
 

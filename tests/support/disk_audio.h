@@ -22,8 +22,9 @@ struct StereoFrame {
 // A 44100 Hz 16-bit stereo WAV of `count` frames, frame i being sample(i).
 Bytes MakeWav(int count, const std::function<StereoFrame(int)>& sample);
 
-// Opens the game's audio context on `driver`, dropping the one that is open (music and effects stop
-// first). Returns what opening printed on standard output.
+// Opens the test program's audio output on `driver`, dropping the one that is open with the test's
+// services (music and effects stop first); the test's services are made anew on it. Returns what
+// opening printed on standard output.
 std::string ReopenAudio(const std::string& driver);
 
 // The disk driver's output file (SDL_DISKAUDIOFILE points at it while this lives; removed at the end).

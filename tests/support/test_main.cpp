@@ -1,5 +1,6 @@
 // main() of every test executable: SDL's dummy video driver, a hidden window whose renderer makes the
-// images, the fake window as the game's window, and a private save folder.
+// images, the fake window as the game's window, a private save folder, and the game's services made
+// fresh for each test.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -8,8 +9,7 @@
 #include <string>
 #include <unistd.h>
 
-#include "game/assets.h"
-#include "game/bgm.h"
+#include "game/services.h"
 #include "platform/audio.h"
 #include "platform/graphics.h"
 #include "platform/input.h"
@@ -20,8 +20,12 @@ namespace {
 
 FakeWindow gWindow;
 std::filesystem::path gSaveRoot;
+// The audio output of the test program (main opens it), and the services of the running test on it.
+std::unique_ptr<platform::AudioContext> gAudio;
+std::unique_ptr<Services> gServices;
 
-// Before each test: normal window, no input, an empty save folder.
+// Before each test: normal window, no input, an empty save folder, fresh services. After it, the
+// services go (the importer finishes, the sounds stop).
 class ResetEachTest : public ::testing::EmptyTestEventListener {
   void OnTestStart(const ::testing::TestInfo&) override {
     gWindow = FakeWindow{};
@@ -29,12 +33,32 @@ class ResetEachTest : public ::testing::EmptyTestEventListener {
     platform::SetCurrentInput(platform::InputState{});
     std::filesystem::remove_all(gSaveRoot);
     std::filesystem::create_directories(gSaveRoot);
+    gServices = std::make_unique<Services>(gAudio.get());
   }
+  void OnTestEnd(const ::testing::TestInfo&) override { gServices.reset(); }
 };
 
 }  // namespace
 
 FakeWindow& TestWindow() { return gWindow; }
+
+Services& TestServices() {
+  if (!gServices) gServices = std::make_unique<Services>(gAudio.get());  // outside a test (a suite's set-up)
+  return *gServices;
+}
+
+bool ReopenTestAudio(std::string* printed) {
+  gServices.reset();
+  gAudio.reset();
+  ::testing::internal::CaptureStdout();
+  auto context = platform::AudioContext::Open();
+  const std::string out = ::testing::internal::GetCapturedStdout();
+  if (printed != nullptr) *printed = out;
+  EXPECT_TRUE(context.ok()) << (context.ok() ? "" : context.error().Text());
+  if (context.ok()) gAudio = std::move(context).value();
+  gServices = std::make_unique<Services>(gAudio.get());
+  return context.ok();
+}
 const std::filesystem::path& SaveRoot() { return gSaveRoot; }
 
 }  // namespace tessarine::test
@@ -63,12 +87,11 @@ int main(int argc, char** argv) {
     fprintf(stderr, "cannot open the audio output: %s\n", audio.error().Text().c_str());
     return 1;
   }
-  audioContext = std::move(audio).value();
+  test::gAudio = std::move(audio).value();
   ::testing::UnitTest::GetInstance()->listeners().Append(new test::ResetEachTest);
   const int rc = RUN_ALL_TESTS();
-  StopAllSE();
-  StopBGM();
-  audioContext.reset();
+  test::gServices.reset();
+  test::gAudio.reset();
   std::filesystem::remove_all(test::gSaveRoot);
   return rc;
 }

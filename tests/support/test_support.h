@@ -7,6 +7,7 @@
 #include <initializer_list>
 #include <string>
 
+#include "game/services.h"
 #include "platform/image.h"
 #include "platform/input.h"
 #include "platform/window.h"
@@ -42,6 +43,14 @@ class FakeWindow : public platform::Window {
 
 // The fake window installed for every test (reset to normal before each test).
 FakeWindow& TestWindow();
+
+// The game's services of the running test: made fresh before each test on the test program's audio
+// output (every test starts with the default sound level, no asset overrides, no imports), and gone
+// after it.
+Services& TestServices();
+// Closes the test program's audio output and opens it again on the driver SDL_AUDIODRIVER names now,
+// with fresh services on it (the old ones, their music and effects, are gone first). True when it opened.
+bool ReopenTestAudio(std::string* printed = nullptr);
 
 // An input snapshot with the cursor at (x, y) and nothing pressed.
 platform::InputState Idle(double x = 0, double y = 0);
