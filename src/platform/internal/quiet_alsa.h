@@ -1,0 +1,20 @@
+// ALSA prints every failure of its probe ("ALSA lib pcm.c:...") to standard error, a dozen lines on a
+// machine with no sound card. While a QuietAlsa lives, ALSA's messages are dropped. Only Linux has ALSA
+// (os/linux/quiet_alsa.cpp); elsewhere it does nothing (os/quiet_alsa_none.cpp).
+#pragma once
+
+namespace tessarine::platform {
+
+class QuietAlsa {
+ public:
+  QuietAlsa();
+  ~QuietAlsa();
+  QuietAlsa(const QuietAlsa&) = delete;
+  QuietAlsa& operator=(const QuietAlsa&) = delete;
+
+ private:
+  void* library_ = nullptr;
+  void* setHandler_ = nullptr;
+};
+
+}  // namespace tessarine::platform
