@@ -1,13 +1,11 @@
 #include "game/bgm.h"
 
-#include "game/assets.h"
-#ifdef __EMSCRIPTEN__
 #include <optional>
 #include <utility>
 
 #include "base/log.h"
+#include "game/assets.h"
 #include "platform/web.h"
-#endif
 
 namespace tessarine {
 
@@ -18,7 +16,6 @@ namespace {
 // The current music player; none before the first music, after StopBGM and after a failed PlayBGM.
 std::unique_ptr<platform::Player> bgmPlayer;
 
-#ifdef __EMSCRIPTEN__
 // In the page the title's music comes first among the files that arrive after the title shows, so the
 // title can ask for it before it is here. Such music starts once it arrives, unless other music (or
 // silence) is asked for first. Another try is made each time more of the files have arrived.
@@ -28,19 +25,16 @@ struct AwaitedMusic {
   double triedAtProgress;
 };
 std::optional<AwaitedMusic> awaitedBGM;
-#endif
 
 }  // namespace
 
 MaybeError PlayBGM(const std::string& path, double volume) {
   StopBGM();
   auto stream = LoadAudioStream(path);
-#ifdef __EMSCRIPTEN__
   if (!stream && platform::DownloadState() != platform::Downloads::Complete) {
     awaitedBGM = AwaitedMusic{path, volume, platform::DownloadProgress()};
     return std::nullopt;
   }
-#endif
   if (!stream) return Error("BGMの読み込みに失敗: " + stream.error().Text(), stream.error());
   if (!audioContext) {
     Error cause("audio output is not open");
@@ -56,9 +50,7 @@ MaybeError PlayBGM(const std::string& path, double volume) {
 }
 
 void StopBGM() {
-#ifdef __EMSCRIPTEN__
   awaitedBGM.reset();
-#endif
   if (!bgmPlayer) return;
   bgmPlayer->Close();
   bgmPlayer.reset();
@@ -66,12 +58,10 @@ void StopBGM() {
 
 void EnsureBGMLooping() {
   if (audioContext) audioContext->KeepOutputAlive();
-#ifdef __EMSCRIPTEN__
   if (awaitedBGM && platform::DownloadProgress() != awaitedBGM->triedAtProgress) {
     const AwaitedMusic music = std::move(*awaitedBGM);
     if (auto err = PlayBGM(music.path, music.volume)) PrintLine(err->Text());
   }
-#endif
   if (!bgmPlayer) return;
   if (bgmPlayer->IsPlaying()) return;
   bgmPlayer->Rewind();

@@ -167,11 +167,7 @@ void PictureImports::Step() {
 }
 
 PictureImports& BackgroundImports() {
-#ifdef __EMSCRIPTEN__
-  if (!imports) imports = std::make_unique<PictureImports>(false);  // the page has no threads
-#else
-  if (!imports) imports = std::make_unique<PictureImports>(true);
-#endif
+  if (!imports) imports = std::make_unique<PictureImports>(platform::HasWorkerThreads());
   return *imports;
 }
 
