@@ -13,8 +13,9 @@ class QuietAlsa {
   QuietAlsa& operator=(const QuietAlsa&) = delete;
 
  private:
-  void* library_ = nullptr;
-  void* setHandler_ = nullptr;
+  // libasound and its snd_lib_error_set_handler; unused where there is no ALSA.
+  [[maybe_unused]] void* library_ = nullptr;
+  [[maybe_unused]] void* setHandler_ = nullptr;
 };
 
 }  // namespace tessarine::platform
