@@ -35,6 +35,7 @@ namespace {
 using tessarine::platform::DecodePicture;
 using tessarine::platform::DrawOptions;
 using tessarine::platform::Graphics;
+using tessarine::platform::GraphicsAccess;
 using tessarine::platform::Image;
 using tessarine::platform::Picture;
 
@@ -122,7 +123,7 @@ void benchDecode(const std::vector<Sample>& samples, int runs) {
 }
 
 void benchUpload(const std::vector<Sample>& samples, int runs) {
-  SDL_Renderer* renderer = Graphics::Current()->impl().renderer.get();
+  SDL_Renderer* renderer = GraphicsAccess::Of(*Graphics::Current()).renderer.get();
   std::printf("\n== Decoding + texture upload (median of %d, ms)\n", runs);
   std::printf("%-44s %9s %12s %24s\n", "picture", "ours", "(decoding)", "IMG_Load_RW+FromSurface");
   for (const Sample& s : samples) {
@@ -204,7 +205,7 @@ void benchFrames(const Picture& backPicture, const Picture& frontPicture, int fr
         std::printf("%-10s %4dx%-5d (unavailable: %s)\n", driver, w, h, g.error().Text().c_str());
         continue;
       }
-      SDL_Renderer* r = g.value()->impl().renderer.get();
+      SDL_Renderer* r = GraphicsAccess::Of(*g.value()).renderer.get();
       SDL_RendererInfo info{};
       SDL_GetRendererInfo(r, &info);
       if (std::string(info.name) != driver) {

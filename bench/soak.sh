@@ -109,22 +109,10 @@ case "$TARGET" in
     # line goes in its in-memory file system.
     SITE="$E2E_TMP/site"
     rm -rf "$SITE"
-    mkdir -p "$SITE/data"
-    cp "$BUILD/tessarine.js" "$BUILD/tessarine.wasm" "$SITE/"
-    files="["
-    sep=""
-    while read -r hash rel path; do
-      [[ -n $hash ]] || continue
-      url="data/$hash.${rel##*.}"
-      [[ -f $SITE/$url ]] || cp "$path" "$SITE/$url"
-      files+="${sep}[\"$rel\",\"$url\",$(stat -c %s "$path")]"
-      sep=","
-    done <"$BUILD/web_deferred_assets.txt"
-    files+="]"
-    sed -e "s|@JS@|tessarine.js|" -e "s|@WASM@|tessarine.wasm|" -e "s|@WASM_SIZE@|$(stat -c %s "$BUILD/tessarine.wasm")|" \
-        -e "s|@FILES@|$files|" \
-        -e "s|^\( *\)var Module = {|&\n\1  preRun: [function () { ENV['TESSARINE_PROBE_FILE'] = '/tmp/probe.txt'; }],|" \
-        "$ROOT/src/platform/web/page/index.html" >"$SITE/index.html"
+    # shellcheck source=scripts/web-site.sh
+    source "$ROOT/scripts/web-site.sh"
+    web_site "$BUILD" "$SITE" tessarine.js tessarine.wasm \
+      "s|^\( *\)var Module = {|&\n\1  preRun: [function () { ENV['TESSARINE_PROBE_FILE'] = '/tmp/probe.txt'; }],|"
     grep -q TESSARINE_PROBE_FILE "$SITE/index.html"
     NODE_DIR=$ROOT/build/web-test-node
     if ! cmp -s "$ROOT/tests/web/package-lock.json" "$NODE_DIR/package-lock.json" || [[ ! -d $NODE_DIR/node_modules ]]; then

@@ -35,26 +35,10 @@ rm -rf build/web/package
 mkdir -p "$stage/data" "$stage/licenses" dist
 
 hash_of() { sha256sum "$1" | cut -c1-16; }
-js_name=tessarine.$(hash_of build/web/tessarine.js).js
-wasm_name=tessarine.$(hash_of build/web/tessarine.wasm).wasm
-cp build/web/tessarine.js "$stage/$js_name"
-cp build/web/tessarine.wasm "$stage/$wasm_name"
-
-# The files the page fetches after the title shows, in the order the game wants them; identical
-# files are stored once.
-files="["
-sep=""
-while read -r hash rel path; do
-  [[ -n $hash ]] || continue
-  url="data/$hash.${rel##*.}"
-  [[ -f $stage/$url ]] || cp "$path" "$stage/$url"
-  files+="$sep[\"$rel\",\"$url\",$(stat -c %s "$path")]"
-  sep=","
-done <build/web/web_deferred_assets.txt
-files+="]"
-
-sed -e "s|@JS@|$js_name|" -e "s|@WASM@|$wasm_name|" -e "s|@WASM_SIZE@|$(stat -c %s build/web/tessarine.wasm)|" \
-    -e "s|@FILES@|$files|" src/platform/web/page/index.html >"$stage/index.html"
+# shellcheck source=scripts/web-site.sh
+source scripts/web-site.sh
+web_site build/web "$stage" "tessarine.$(hash_of build/web/tessarine.js).js" \
+  "tessarine.$(hash_of build/web/tessarine.wasm).wasm"
 
 cp LICENSE "$stage/licenses/game-code-MIT.txt"
 cp /usr/share/common-licenses/CC0-1.0 "$stage/licenses/pictures-and-sounds-CC0-1.0.txt"

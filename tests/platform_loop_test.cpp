@@ -14,6 +14,7 @@
 #include "platform/input.h"
 #include "platform/loop.h"
 #include "platform/internal/loop_logic.h"
+#include "platform/internal/screen_placement.h"
 #include "platform/window.h"
 
 namespace tessarine::platform {

@@ -1,35 +1,24 @@
 #include "game/appdata.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <sys/types.h>
-
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <initializer_list>
 #include <random>
 #include <utility>
 
-#ifdef _WIN32
-#include <direct.h>
-#include <io.h>
-#include <process.h>
-#else
-#include <unistd.h>
-#endif
-
+#include "platform/files.h"
 #include "platform/web.h"
 
 namespace tessarine {
 namespace {
 
 namespace fs = std::filesystem;
+namespace sys = platform;
 
 std::string appDirName;
 detail::SaveHook saveHook;
@@ -40,12 +29,6 @@ constexpr const char* kTempInfix = ".tmp-";
 constexpr int kTempAttempts = 100;
 // Symbolic links followed from the save file before giving up, as the system does.
 constexpr int kMaxLinkHops = 40;
-
-#ifdef _WIN32
-constexpr char kSeparator = '\\';
-#else
-constexpr char kSeparator = '/';
-#endif
 
 // Paths are kept as UTF-8 text; on Windows they are converted for the wide file API.
 fs::path toPath(const std::string& text) {
@@ -62,25 +45,13 @@ Error systemError(const char* op, const std::string& path, int err) {
   return Error(std::string(op) + " " + path + ": " + std::strerror(err));
 }
 
-// The environment variable `name`, or "" when unset.
-std::string getEnv(const char* name) {
-#ifdef _WIN32
-  const fs::path wideName(name);
-  const wchar_t* value = _wgetenv(wideName.c_str());
-  return value ? fromPath(fs::path(value)) : std::string();
-#else
-  const char* value = std::getenv(name);
-  return value ? std::string(value) : std::string();
-#endif
-}
-
-// Joins the elements with the separator and cleans the result: no repeated separators, no "." or
-// ".." elements, no separator at the end.
+// Joins the elements with the system's separator and cleans the result: no repeated separators, no
+// "." or ".." elements, no separator at the end. (Normalising turns each '/' into the system's own.)
 std::string joinPath(std::initializer_list<std::string> elements) {
   std::string joined;
   for (const std::string& e : elements) {
     if (e.empty()) continue;
-    if (!joined.empty()) joined += kSeparator;
+    if (!joined.empty()) joined += '/';
     joined += e;
   }
   if (joined.empty()) return joined;
@@ -90,90 +61,8 @@ std::string joinPath(std::initializer_list<std::string> elements) {
   return cleaned.empty() ? "." : cleaned;
 }
 
-// Thin wrappers over the system's file calls; every one sets errno on failure.
-int sysOpen(const std::string& path, int flags, int mode) {
-#ifdef _WIN32
-  return _wopen(toPath(path).c_str(), flags | _O_BINARY, mode);
-#else
-  return ::open(path.c_str(), flags | O_CLOEXEC, mode);
-#endif
-}
-
-long sysRead(int fd, char* buf, std::size_t n) {
-#ifdef _WIN32
-  return _read(fd, buf, static_cast<unsigned>(n));
-#else
-  return ::read(fd, buf, n);
-#endif
-}
-
-long sysWrite(int fd, const char* buf, std::size_t n) {
-#ifdef _WIN32
-  return _write(fd, buf, static_cast<unsigned>(n));
-#else
-  return ::write(fd, buf, n);
-#endif
-}
-
-int sysSync(int fd) {
-#ifdef _WIN32
-  return _commit(fd);
-#else
-  return ::fsync(fd);
-#endif
-}
-
-int sysClose(int fd) {
-#ifdef _WIN32
-  return _close(fd);
-#else
-  return ::close(fd);
-#endif
-}
-
-int sysMkdir(const std::string& path) {
-#ifdef _WIN32
-  return _wmkdir(toPath(path).c_str());
-#else
-  return ::mkdir(path.c_str(), 0755);
-#endif
-}
-
-int sysUnlink(const std::string& path) {
-#ifdef _WIN32
-  return _wunlink(toPath(path).c_str());
-#else
-  return ::unlink(path.c_str());
-#endif
-}
-
-// 0 and the file's status, or -1 with errno set.
-int sysStat(const std::string& path, struct stat& st) {
-#ifdef _WIN32
-  struct _stat64 wst;
-  if (_wstat64(toPath(path).c_str(), &wst) != 0) return -1;
-  st.st_mode = static_cast<decltype(st.st_mode)>(wst.st_mode);
-  return 0;
-#else
-  return ::stat(path.c_str(), &st);
-#endif
-}
-
-// 0 and the status of the open file `fd`, or -1 with errno set.
-int sysFstat(int fd, struct stat& st) {
-#ifdef _WIN32
-  struct _stat64 wst;
-  if (_fstat64(fd, &wst) != 0) return -1;
-  st.st_mode = static_cast<decltype(st.st_mode)>(wst.st_mode);
-  st.st_size = static_cast<decltype(st.st_size)>(wst.st_size);
-  return 0;
-#else
-  return ::fstat(fd, &st);
-#endif
-}
-
-bool isDir(const struct stat& st) { return (st.st_mode & S_IFMT) == S_IFDIR; }
-bool isRegular(const struct stat& st) { return (st.st_mode & S_IFMT) == S_IFREG; }
+bool isDir(const sys::FileStatus& st) { return st.type == sys::FileStatus::Type::Folder; }
+bool isRegular(const sys::FileStatus& st) { return st.type == sys::FileStatus::Type::Regular; }
 
 Error notRegularError(const char* op, const std::string& path) {
   return Error(std::string(op) + " " + path + ": not a regular file");
@@ -181,14 +70,6 @@ Error notRegularError(const char* op, const std::string& path) {
 
 Error tooLargeError(const std::string& path) {
   return Error("read " + path + ": larger than " + std::to_string(kMaxSaveFileBytes) + " bytes");
-}
-
-int processId() {
-#ifdef _WIN32
-  return _getpid();
-#else
-  return static_cast<int>(::getpid());
-#endif
 }
 
 // Follows symbolic links from `path` to the file they finally name, which need not exist (a dangling
@@ -211,17 +92,13 @@ Result<std::string> resolveLinks(const std::string& path) {
 int openUniqueTemp(const std::string& path, std::string& tempPath) {
   static std::mt19937_64 generator(
       std::random_device{}() ^ static_cast<std::uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count()) ^
-      static_cast<std::uint64_t>(processId()));
+      static_cast<std::uint64_t>(sys::ProcessId()));
   for (int attempt = 0; attempt < kTempAttempts; ++attempt) {
     char suffix[48];
-    std::snprintf(suffix, sizeof suffix, "%d-%012llx", processId(),
+    std::snprintf(suffix, sizeof suffix, "%d-%012llx", sys::ProcessId(),
                   static_cast<unsigned long long>(generator() & 0xFFFFFFFFFFFFULL));
     tempPath = path + kTempInfix + suffix;
-#ifdef _WIN32
-    const int fd = sysOpen(tempPath, O_WRONLY | O_CREAT | O_EXCL, _S_IREAD | _S_IWRITE);
-#else
-    const int fd = sysOpen(tempPath, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW, 0644);
-#endif
+    const int fd = sys::CreateNewFile(tempPath);
     if (fd >= 0 || errno != EEXIST) return fd;
   }
   errno = EEXIST;
@@ -237,8 +114,8 @@ void printLine(const std::string& text) {
 
 // Creates `path` and its missing parents (permission bits 0755); an existing folder is fine.
 MaybeError mkdirAll(const std::string& path) {
-  struct stat st {};
-  if (sysStat(path, st) == 0) {
+  sys::FileStatus st;
+  if (sys::StatusOfPath(path, st) == 0) {
     if (isDir(st)) return std::nullopt;
     return systemError("mkdir", path, ENOTDIR);
   }
@@ -246,10 +123,10 @@ MaybeError mkdirAll(const std::string& path) {
   if (!parent.empty() && parent != toPath(path)) {
     if (auto err = mkdirAll(fromPath(parent))) return err;
   }
-  if (sysMkdir(path) != 0) {
+  if (sys::MakeFolder(path) != 0) {
     const int err = errno;
     // Created meanwhile by someone else, or a root like "/" that exists.
-    if (sysStat(path, st) == 0 && isDir(st)) return std::nullopt;
+    if (sys::StatusOfPath(path, st) == 0 && isDir(st)) return std::nullopt;
     return systemError("mkdir", path, err);
   }
   return std::nullopt;
@@ -259,7 +136,7 @@ MaybeError mkdirAll(const std::string& path) {
 MaybeError writeAll(int fd, const std::string& data, const std::string& path) {
   std::size_t done = 0;
   while (done < data.size()) {
-    const long n = sysWrite(fd, data.data() + done, data.size() - done);
+    const long n = sys::WriteSome(fd, data.data() + done, data.size() - done);
     if (n < 0) {
       if (errno == EINTR) continue;
       return systemError("write", path, errno);
@@ -269,28 +146,18 @@ MaybeError writeAll(int fd, const std::string& data, const std::string& path) {
   return std::nullopt;
 }
 
-#ifndef _WIN32
-// Makes a finished rename in `dir` survive a power cut. Best effort: some file systems refuse it.
-void syncDir(const std::string& dir) {
-  const int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) return;
-  ::fsync(fd);
-  ::close(fd);
-}
-#endif
-
 // Writes, syncs and closes `fd`, which was opened for `path`.
 MaybeError finishWrite(int fd, const std::string& path, const std::string& data) {
   MaybeError err = writeAll(fd, data, path);
-  if (!err && sysSync(fd) != 0) err = systemError("sync", path, errno);
-  if (sysClose(fd) != 0 && !err) err = systemError("close", path, errno);
+  if (!err && sys::SyncFile(fd) != 0) err = systemError("sync", path, errno);
+  if (sys::CloseFile(fd) != 0 && !err) err = systemError("close", path, errno);
   return err;
 }
 
 // Rewrites the existing file `path` in place: cut to zero length, then written and synced. The fallback
 // for a folder in which no file can be created.
 MaybeError writeInPlace(const std::string& path, const std::string& data) {
-  const int fd = sysOpen(path, O_WRONLY | O_TRUNC, 0);
+  const int fd = sys::OpenForRewrite(path);
   if (fd < 0) return systemError("open", path, errno);
   return finishWrite(fd, path, data);
 }
@@ -300,17 +167,13 @@ MaybeError writeInPlace(const std::string& path, const std::string& data) {
 // permission bits 0644; an existing one keeps its bits.
 MaybeError replaceFile(const std::string& path, const std::string& data) {
   int keptMode = -1;
-  struct stat st {};
-  if (sysStat(path, st) == 0) {
+  sys::FileStatus st;
+  if (sys::StatusOfPath(path, st) == 0) {
     // Fail where writing the file in place would fail, rather than replace what we may not write.
     if (isDir(st)) return systemError("open", path, EISDIR);
     if (!isRegular(st)) return notRegularError("open", path);
-#ifndef _WIN32
-    if (::access(path.c_str(), W_OK) != 0) return systemError("open", path, errno);
-#else
-    if ((st.st_mode & _S_IWRITE) == 0) return systemError("open", path, EACCES);
-#endif
-    keptMode = static_cast<int>(st.st_mode & 07777);
+    if (sys::CheckWritable(path, st) != 0) return systemError("open", path, errno);
+    keptMode = st.mode;
   }
 
   std::string temp;
@@ -328,15 +191,9 @@ MaybeError replaceFile(const std::string& path, const std::string& data) {
   MaybeError err;
   if (saveHook) err = saveHook(detail::SaveStep::TempCreated, temp);
   if (!err) err = writeAll(fd, data, temp);
-#ifndef _WIN32
-  if (!err && keptMode >= 0 && ::fchmod(fd, static_cast<mode_t>(keptMode)) != 0) {
-    err = systemError("chmod", temp, errno);
-  }
-#else
-  (void)keptMode;  // _wopen already made the file writable
-#endif
-  if (!err && sysSync(fd) != 0) err = systemError("sync", temp, errno);
-  if (sysClose(fd) != 0 && !err) err = systemError("close", temp, errno);
+  if (!err && keptMode >= 0 && sys::SetFileMode(fd, keptMode) != 0) err = systemError("chmod", temp, errno);
+  if (!err && sys::SyncFile(fd) != 0) err = systemError("sync", temp, errno);
+  if (sys::CloseFile(fd) != 0 && !err) err = systemError("close", temp, errno);
   if (!err && saveHook) err = saveHook(detail::SaveStep::BeforeReplace, temp);
   if (!err) {
     std::error_code ec;
@@ -344,57 +201,33 @@ MaybeError replaceFile(const std::string& path, const std::string& data) {
     if (ec) err = Error("rename " + temp + " " + path + ": " + ec.message());
   }
   if (err) {
-    sysUnlink(temp);  // ours alone: the name is unique to this write
+    sys::RemoveFile(temp);  // ours alone: the name is unique to this write
     return err;
   }
-#ifndef _WIN32
-  syncDir(fromPath(toPath(path).parent_path()));
-#endif
+  sys::SyncFolder(fromPath(toPath(path).parent_path()));
   return std::nullopt;
 }
 
 // Reads the regular file at `path` whole, up to kMaxSaveFileBytes. Opening never waits (a FIFO with
 // no writer, a device), and whatever is not a regular file is refused before a byte is read.
 Result<std::string> readRegularFile(const std::string& path) {
-#ifdef _WIN32
-  const int fd = sysOpen(path, O_RDONLY, 0);
-#else
-  const int fd = sysOpen(path, O_RDONLY | O_NONBLOCK, 0);
-#endif
-  if (fd < 0) return systemError("open", path, errno);
-  struct stat st {};
-  if (sysFstat(fd, st) != 0) {
-    const int err = errno;
-    sysClose(fd);
-    return systemError("read", path, err);
+  sys::FileRead read = sys::ReadFileBounded(path, kMaxSaveFileBytes);
+  switch (read.fault) {
+    case sys::FileRead::Fault::None:
+      return std::string(read.bytes.begin(), read.bytes.end());
+    case sys::FileRead::Fault::OpenFailed:
+      return systemError("open", path, read.error);
+    case sys::FileRead::Fault::ReadFailed:
+      return systemError("read", path, read.error);
+    case sys::FileRead::Fault::Folder:
+      return systemError("read", path, EISDIR);
+    case sys::FileRead::Fault::NotRegular:
+      return notRegularError("read", path);
+    case sys::FileRead::Fault::TooLarge:
+    case sys::FileRead::Fault::Grew:
+      break;
   }
-  if (!isRegular(st)) {
-    sysClose(fd);
-    if (isDir(st)) return systemError("read", path, EISDIR);
-    return notRegularError("read", path);
-  }
-  if (st.st_size > static_cast<decltype(st.st_size)>(kMaxSaveFileBytes)) {
-    sysClose(fd);
-    return tooLargeError(path);
-  }
-
-  std::string content;
-  char buf[4096];
-  // One byte more than allowed tells a file that grew past the limit since fstat.
-  while (content.size() <= kMaxSaveFileBytes) {
-    const long n = sysRead(fd, buf, std::min(sizeof buf, kMaxSaveFileBytes + 1 - content.size()));
-    if (n == 0) break;
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      const int err = errno;
-      sysClose(fd);
-      return systemError("read", path, err);
-    }
-    content.append(buf, static_cast<std::size_t>(n));
-  }
-  sysClose(fd);
-  if (content.size() > kMaxSaveFileBytes) return tooLargeError(path);
-  return content;
+  return tooLargeError(path);
 }
 
 }  // namespace
@@ -403,8 +236,8 @@ namespace detail {
 
 Result<std::string> getUserSaveDir(const std::string& folderName) {
   if (folderName.empty()) return Error("appDirName is not initialized: call SetAppDirName at startup");
-  if (const std::string local = getEnv("LOCALAPPDATA"); !local.empty()) return joinPath({local, folderName});
-  if (const std::string home = getEnv("HOME"); !home.empty()) {
+  if (const std::string local = sys::EnvironmentVariable("LOCALAPPDATA"); !local.empty()) return joinPath({local, folderName});
+  if (const std::string home = sys::EnvironmentVariable("HOME"); !home.empty()) {
     return joinPath({home, "Library", "Application Support", folderName});
   }
   return Error("USER_HOME not defined");
@@ -451,8 +284,8 @@ Result<std::string> ReadWholeFile(const std::string& path) { return readRegularF
 bool SaveDataExists(const std::string& fileName) {
   auto dir = detail::getUserSaveDir(appDirName);
   if (!dir) return false;
-  struct stat st {};
-  if (sysStat(joinPath({dir.value(), fileName}), st) == 0) return true;
+  sys::FileStatus st;
+  if (sys::StatusOfPath(joinPath({dir.value(), fileName}), st) == 0) return true;
   return errno != ENOENT && errno != ENOTDIR;
 }
 

@@ -2,12 +2,9 @@
 
 #include <algorithm>
 #include <cctype>
-#ifdef __EMSCRIPTEN__
-#include <fstream>
-#include <iterator>
-#endif
 
 #include "platform/embedded.h"
+#include "platform/web.h"
 
 namespace tessarine {
 
@@ -48,13 +45,8 @@ Result<std::vector<std::uint8_t>> AssetFS::ReadFile(const std::string& path) con
     return bytes;
   }
   if (isEmbeddedFolder(path)) return Error("read " + path + ": is a directory");
-#ifdef __EMSCRIPTEN__
-  // In the page only the title's files are compiled in; the page downloads the others into the
-  // virtual file system under the same path, after the title shows.
-  if (std::ifstream in("/" + path, std::ios::binary); in) {
-    return std::vector<std::uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-  }
-#endif
+  // In the page only the title's files are compiled in; the others arrive after the title shows.
+  if (auto downloaded = platform::ReadPageDownload(path)) return std::move(*downloaded);
   return Error("open " + path + ": file does not exist");
 }
 

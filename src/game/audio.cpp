@@ -2,10 +2,8 @@
 
 #include <utility>
 
-#ifdef __EMSCRIPTEN__
 #include "base/log.h"
 #include "platform/web.h"
-#endif
 
 namespace tessarine {
 
@@ -17,12 +15,11 @@ Audio::~Audio() {
 MaybeError Audio::PlayBGM(const std::string& path, double volume) {
   StopBGM();
   auto stream = assets_.LoadAudioStream(path);
-#ifdef __EMSCRIPTEN__
+  // In the page, music asked for before its file has arrived starts once it does.
   if (!stream && platform::DownloadState() != platform::Downloads::Complete) {
     awaitedBGM_ = AwaitedMusic{path, volume, platform::DownloadProgress()};
     return std::nullopt;
   }
-#endif
   if (!stream) return Error("BGMの読み込みに失敗: " + stream.error().Text(), stream.error());
   if (!output_) {
     Error cause("audio output is not open");
@@ -46,12 +43,10 @@ void Audio::StopBGM() {
 
 void Audio::EnsureBGMLooping() {
   if (output_) output_->KeepOutputAlive();
-#ifdef __EMSCRIPTEN__
   if (awaitedBGM_ && platform::DownloadProgress() != awaitedBGM_->triedAtProgress) {
     const AwaitedMusic music = std::move(*awaitedBGM_);
     if (auto err = PlayBGM(music.path, music.volume)) PrintLine(err->Text());
   }
-#endif
   if (!bgmPlayer_) return;
   if (bgmPlayer_->IsPlaying()) return;
   bgmPlayer_->Rewind();

@@ -164,12 +164,6 @@ void PictureImports::Step() {
   message_ = message;
 }
 
-bool PictureImports::ThreadsAvailable() {
-#ifdef __EMSCRIPTEN__
-  return false;  // the page has no threads
-#else
-  return true;
-#endif
-}
+bool PictureImports::ThreadsAvailable() { return platform::HasWorkerThreads(); }
 
 }  // namespace tessarine

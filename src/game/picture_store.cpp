@@ -1,7 +1,5 @@
 #include "game/picture_store.h"
 
-#include <fcntl.h>
-
 #include <cstdio>
 #include <cstring>
 #include <ctime>
@@ -9,17 +7,10 @@
 #include <system_error>
 #include <utility>
 
-#ifdef _WIN32
-#include <io.h>
-#include <sys/locking.h>
-#include <sys/stat.h>
-#else
-#include <sys/file.h>
-#include <unistd.h>
-#endif
-
 #include "base/log.h"
 #include "game/appdata.h"
+#include "platform/clock.h"
+#include "platform/file_lock.h"
 #include "platform/photo.h"
 #include "platform/web.h"
 
@@ -63,40 +54,7 @@ bool isIndexTime(std::string_view text) {
 
 // The exclusive lock on the folder's lock file, held while the index is read, changed and written.
 // Without a lock file (a read-only folder) the change goes ahead unlocked and fails on its write.
-class IndexLock {
- public:
-  explicit IndexLock(const std::string& path) {
-#ifdef _WIN32
-    fd_ = _wopen(toPath(path).c_str(), _O_RDWR | _O_CREAT | _O_BINARY, _S_IREAD | _S_IWRITE);
-    // _LK_LOCK retries for about ten seconds before giving up; a copy of the game holds it for milliseconds.
-    if (fd_ >= 0 && _locking(fd_, _LK_LOCK, 1) != 0) {
-      _close(fd_);
-      fd_ = -1;
-    }
-#else
-    fd_ = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
-    if (fd_ >= 0) {
-      while (::flock(fd_, LOCK_EX) != 0 && errno == EINTR) {
-      }
-    }
-#endif
-  }
-  ~IndexLock() {
-    if (fd_ < 0) return;
-#ifdef _WIN32
-    _lseek(fd_, 0, SEEK_SET);
-    _locking(fd_, _LK_UNLCK, 1);
-    _close(fd_);
-#else
-    ::close(fd_);  // releases the lock
-#endif
-  }
-  IndexLock(const IndexLock&) = delete;
-  IndexLock& operator=(const IndexLock&) = delete;
-
- private:
-  int fd_ = -1;
-};
+using IndexLock = platform::FileLock;
 
 // The last element of a path, with either separator.
 std::string baseName(const std::string& path) {
@@ -157,12 +115,7 @@ std::optional<StoredPicture> ParseIndexLine(std::string_view line) {
 
 std::string IndexTimeNow() {
   const std::time_t now = std::time(nullptr);
-  std::tm utc{};
-#ifdef _WIN32
-  gmtime_s(&utc, &now);
-#else
-  gmtime_r(&now, &utc);
-#endif
+  const std::tm utc = platform::UtcTime(now);
   char text[32];
   std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%SZ", &utc);
   return text;

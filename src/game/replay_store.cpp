@@ -1,6 +1,7 @@
 #include "game/replay_store.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <ctime>
@@ -9,6 +10,8 @@
 #include <system_error>
 
 #include "game/appdata.h"
+#include "platform/clock.h"
+#include "platform/files.h"
 
 namespace tessarine {
 namespace {
@@ -38,12 +41,7 @@ std::string replayFileName(const Replay& replay, bool cleared) {
   const auto now = std::chrono::system_clock::now();
   const std::time_t seconds = std::chrono::system_clock::to_time_t(now);
   const auto millis = std::chrono::duration_cast<std::chrono::milliseconds>(now.time_since_epoch()).count() % 1000;
-  std::tm local{};
-#ifdef _WIN32
-  localtime_s(&local, &seconds);
-#else
-  localtime_r(&seconds, &local);
-#endif
+  const std::tm local = platform::LocalTime(seconds);
   char stamp[32];
   std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", &local);
   char name[96];
@@ -56,26 +54,25 @@ std::string replayFileName(const Replay& replay, bool cleared) {
 }  // namespace
 
 Result<std::vector<std::uint8_t>> ReadSmallFile(const std::string& path, std::size_t maxBytes) {
-  const fs::path p = toPath(path);
-  std::error_code ec;
-  const fs::file_status status = fs::status(p, ec);
-  if (ec || !fs::exists(status)) return Error("the file does not exist");
-  if (fs::is_directory(status)) return Error("it is a folder, not a file");
-  if (!fs::is_regular_file(status)) return Error("it is not an ordinary file (a pipe or a device?)");
-  const std::uintmax_t size = fs::file_size(p, ec);
-  if (ec) return Error("the file cannot be read");
-  if (size > maxBytes) {
-    return Error("the file is too large (" + megabytes(size) + "; at most " + megabytes(maxBytes) + ")");
+  platform::FileRead read = platform::ReadFileBounded(path, maxBytes);
+  switch (read.fault) {
+    case platform::FileRead::Fault::None:
+      return std::move(read.bytes);
+    case platform::FileRead::Fault::OpenFailed:
+      if (read.error == ENOENT || read.error == ENOTDIR) return Error("the file does not exist");
+      return Error("the file cannot be opened");
+    case platform::FileRead::Fault::ReadFailed:
+      return Error("the file cannot be read");
+    case platform::FileRead::Fault::Folder:
+      return Error("it is a folder, not a file");
+    case platform::FileRead::Fault::NotRegular:
+      return Error("it is not an ordinary file (a pipe or a device?)");
+    case platform::FileRead::Fault::TooLarge:
+      break;
+    case platform::FileRead::Fault::Grew:
+      return Error("the file is too large (it grew while it was read)");
   }
-  std::ifstream in(p, std::ios::binary);
-  if (!in) return Error("the file cannot be opened");
-  // Read no more than the limit even if the file grew since it was measured.
-  std::vector<std::uint8_t> bytes(static_cast<std::size_t>(size) + 1);
-  in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-  const auto got = static_cast<std::size_t>(in.gcount());
-  if (got > maxBytes) return Error("the file is too large (it grew while it was read)");
-  bytes.resize(got);
-  return bytes;
+  return Error("the file is too large (" + megabytes(read.size) + "; at most " + megabytes(maxBytes) + ")");
 }
 
 Result<Replay> ReadReplayFile(const std::string& path) {

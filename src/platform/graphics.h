@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/image.h"
+#include "platform/memory.h"  // RestartWithHugePages and ReturnFreedMemory, long declared here
 #include "platform/window.h"
 #include "base/result.h"
 #include "base/screen.h"
@@ -22,18 +23,6 @@ bool IsUnseenVideoDriver(std::string_view driver, std::string_view requested);
 // its own pictures, nothing holds them, and the next screen's pictures are made in their place
 // instead of beside them. Does nothing without a window.
 void ReleaseLastFrame();
-
-// Called first thing in main. On Linux with glibc, starts the program once more (same arguments, same
-// process) with glibc's tunable for huge pages set, unless GLIBC_TUNABLES names that tunable already
-// (say "glibc.malloc.hugetlb=0", for a tool that follows the process, such as valgrind). Elsewhere, and
-// when that start fails, returns and the program goes on as it is.
-void RestartWithHugePages(int argc, char** argv);
-
-// Hands the pages of freed memory back to the system. Picture-sized blocks go back as they are freed;
-// the many small blocks of a screen leave pages free in the heap that only this returns. Called once a
-// screen change is over (the old screen gone, the new one built, its decoding buffers freed), so the
-// footprint follows the screen on view. Costs a walk over the heap.
-void ReturnFreedMemory();
 
 // Owns SDL's video subsystem, the game window and its renderer. Exactly one exists at a time; images
 // (image.h) are made on it and must not outlive it.
@@ -94,10 +83,11 @@ class Graphics {
   // The live Graphics, or nullptr. Image creation uses it.
   static Graphics* Current();
 
-  struct Impl;
-  Impl& impl() { return *impl_; }
 
  private:
+  // The SDL side (sdl/sdl_util.h), which only the SDL port reaches, through GraphicsAccess.
+  struct Impl;
+  friend struct GraphicsAccess;
   explicit Graphics(std::unique_ptr<Impl> impl);
   std::unique_ptr<Impl> impl_;
   Image screen_;

@@ -11,14 +11,7 @@
 #include <cstring>
 #include <memory>
 
-#ifdef _WIN32
-#include <filesystem>
-#include <fstream>
-#else
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-#endif
+#include "platform/files.h"
 
 namespace tessarine::platform {
 
@@ -374,61 +367,28 @@ AxisTaps axisTaps(int sourceN, int outN, double scale) {
 }  // namespace
 
 Result<std::vector<std::uint8_t>> ReadPhotoFile(const std::string& path) {
-  std::vector<std::uint8_t> bytes;
-#ifdef _WIN32
-  namespace fs = std::filesystem;
-  const fs::path p(std::u8string(path.begin(), path.end()));
-  std::error_code ec;
-  const fs::file_status status = fs::status(p, ec);
-  if (ec || !fs::exists(status)) return Error("the file does not exist (any more)");
-  if (fs::is_directory(status)) return Error("it is a folder, not a picture");
-  if (!fs::is_regular_file(status)) return Error("it is not an ordinary file");
-  const std::uintmax_t size = fs::file_size(p, ec);
-  if (ec) return Error("the file cannot be read");
-  if (size > static_cast<std::uintmax_t>(kPhotoMaxFileBytes)) {
-    return Error("the file is too large (" + megabytes(static_cast<std::int64_t>(size)) + "; at most " +
-                 megabytes(kPhotoMaxFileBytes) + ")");
+  FileRead read = ReadFileBounded(path, static_cast<std::size_t>(kPhotoMaxFileBytes));
+  switch (read.fault) {
+    case FileRead::Fault::None:
+      break;
+    case FileRead::Fault::OpenFailed:
+      if (read.error == ENOENT || read.error == ENOTDIR) return Error("the file does not exist (any more)");
+      if (read.error == EACCES || read.error == EPERM) return Error("the file may not be read (permission denied)");
+      return Error(std::string("the file cannot be opened (") + std::strerror(read.error) + ")");
+    case FileRead::Fault::ReadFailed:
+      return Error(std::string("the file cannot be read (") + std::strerror(read.error) + ")");
+    case FileRead::Fault::Folder:
+      return Error("it is a folder, not a picture");
+    case FileRead::Fault::NotRegular:
+      return Error("it is not an ordinary file");
+    case FileRead::Fault::TooLarge:
+      return Error("the file is too large (" + megabytes(static_cast<std::int64_t>(read.size)) + "; at most " +
+                   megabytes(kPhotoMaxFileBytes) + ")");
+    case FileRead::Fault::Grew:
+      return Error("the file is too large (it grew while it was read; at most " + megabytes(kPhotoMaxFileBytes) + ")");
   }
-  std::ifstream in(p, std::ios::binary);
-  if (!in) return Error("the file cannot be opened");
-  bytes.resize(static_cast<std::size_t>(size));
-  in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(size));
-  bytes.resize(static_cast<std::size_t>(in.gcount()));
-#else
-  // Non-blocking, so that opening a pipe with no writer returns at once; nothing but an ordinary file
-  // is read.
-  const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
-  if (fd < 0) {
-    const int err = errno;
-    if (err == ENOENT || err == ENOTDIR) return Error("the file does not exist (any more)");
-    if (err == EACCES || err == EPERM) return Error("the file may not be read (permission denied)");
-    return Error(std::string("the file cannot be opened (") + std::strerror(err) + ")");
-  }
-  struct FdCloser {
-    int fd;
-    ~FdCloser() { ::close(fd); }
-  } closer{fd};
-  struct stat info {};
-  if (::fstat(fd, &info) != 0) return Error(std::string("the file cannot be read (") + std::strerror(errno) + ")");
-  if (S_ISDIR(info.st_mode)) return Error("it is a folder, not a picture");
-  if (!S_ISREG(info.st_mode)) return Error("it is not an ordinary file");
-  if (info.st_size > kPhotoMaxFileBytes) {
-    return Error("the file is too large (" + megabytes(info.st_size) + "; at most " + megabytes(kPhotoMaxFileBytes) +
-                 ")");
-  }
-  bytes.resize(static_cast<std::size_t>(info.st_size));
-  std::size_t got = 0;
-  while (got < bytes.size()) {
-    const ssize_t n = ::read(fd, bytes.data() + got, bytes.size() - got);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) return Error(std::string("the file cannot be read (") + std::strerror(errno) + ")");
-    if (n == 0) break;  // it shrank meanwhile: the decoder sees what is left
-    got += static_cast<std::size_t>(n);
-  }
-  bytes.resize(got);
-#endif
-  if (bytes.empty()) return Error("the file is empty");
-  return bytes;
+  if (read.bytes.empty()) return Error("the file is empty");
+  return std::move(read.bytes);
 }
 
 int JpegOrientation(std::span<const std::uint8_t> bytes) {

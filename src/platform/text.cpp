@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "base/utf8.h"
+
 namespace tessarine::platform {
 
 namespace {
@@ -17,46 +19,6 @@ constexpr std::uint8_t kFont6x16[256][kDebugCharHeight] = {
 constexpr std::uint8_t kShadowAlpha = 128;
 // The cell's left edge lies this far right of the pen.
 constexpr int kCellOffsetX = 1;
-constexpr char32_t kReplacement = 0xFFFD;
-
-// Decodes UTF-8; each byte of a broken sequence becomes U+FFFD.
-std::vector<char32_t> decodeUtf8(std::string_view text) {
-  std::vector<char32_t> out;
-  out.reserve(text.size());
-  std::size_t i = 0;
-  while (i < text.size()) {
-    const auto b0 = static_cast<unsigned char>(text[i]);
-    int length = 0;
-    char32_t cp = 0;
-    char32_t minimum = 0;
-    if (b0 < 0x80) {
-      out.push_back(b0);
-      ++i;
-      continue;
-    } else if ((b0 & 0xE0) == 0xC0) {
-      length = 2, cp = b0 & 0x1F, minimum = 0x80;
-    } else if ((b0 & 0xF0) == 0xE0) {
-      length = 3, cp = b0 & 0x0F, minimum = 0x800;
-    } else if ((b0 & 0xF8) == 0xF0) {
-      length = 4, cp = b0 & 0x07, minimum = 0x10000;
-    }
-    bool valid = length > 0 && i + static_cast<std::size_t>(length) <= text.size();
-    for (int k = 1; valid && k < length; ++k) {
-      const auto b = static_cast<unsigned char>(text[i + static_cast<std::size_t>(k)]);
-      if ((b & 0xC0) != 0x80) valid = false;
-      cp = (cp << 6) | (b & 0x3F);
-    }
-    if (valid && (cp < minimum || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF))) valid = false;
-    if (!valid) {
-      out.push_back(kReplacement);
-      ++i;
-      continue;
-    }
-    out.push_back(cp);
-    i += static_cast<std::size_t>(length);
-  }
-  return out;
-}
 
 // Pen positions (relative to the start) of each drawn glyph.
 struct PlacedGlyph {
@@ -74,7 +36,7 @@ void DebugPrintAt(Image& dst, std::string_view text, int x, int y) {
   int penY = 0;
   int right = 0;
   int bottom = 0;
-  for (char32_t cp : decodeUtf8(text)) {
+  for (char32_t cp : DecodeUtf8(text)) {
     if (cp == U'\n') {
       penX = 0;
       penY += kDebugCharHeight;

@@ -2,6 +2,7 @@
 // here is already done: the files are all present and saves need no further step.
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
@@ -15,6 +16,13 @@ Downloads DownloadState();
 double DownloadProgress();
 // Fetches the files whose download failed again.
 void RetryDownloads();
+
+// A file of the game (its path "assets/...") that the page downloaded after the title showed, or
+// nothing (always, outside the browser build, where every file is compiled in).
+std::optional<std::vector<std::uint8_t>> ReadPageDownload(const std::string& path);
+
+// Whether work can go to a thread of its own: not in the page, which runs the game on one thread.
+bool HasWorkerThreads();
 
 // Writes the save folder through to the browser's storage (after a save or a settings change).
 void PersistSaves();

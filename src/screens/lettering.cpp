@@ -1,5 +1,7 @@
 #include "screens/lettering.h"
 
+#include "base/utf8.h"  // DecodeUtf8
+
 #include <algorithm>
 #include <array>
 #include <iterator>
@@ -66,34 +68,6 @@ const Glyph& FindGlyph(Face face, char32_t code) {
   if (it != std::end(kGlyphs) && it->face == f && it->code == code && code >= 0x20) return *it;
   if (code == kReplacement) return kGlyphs[0];  // unreachable with the generated table
   return FindGlyph(face, kReplacement);
-}
-
-std::u32string DecodeUtf8(std::string_view text) {
-  std::u32string out;
-  std::size_t i = 0;
-  while (i < text.size()) {
-    const auto b0 = static_cast<unsigned char>(text[i]);
-    int length = b0 < 0x80 ? 1 : (b0 & 0xE0) == 0xC0 ? 2 : (b0 & 0xF0) == 0xE0 ? 3 : (b0 & 0xF8) == 0xF0 ? 4 : 0;
-    char32_t cp = length == 1 ? b0 : length == 2 ? (b0 & 0x1Fu) : length == 3 ? (b0 & 0x0Fu) : (b0 & 0x07u);
-    bool valid = length > 0 && i + static_cast<std::size_t>(length) <= text.size();
-    for (int k = 1; valid && k < length; ++k) {
-      const auto b = static_cast<unsigned char>(text[i + static_cast<std::size_t>(k)]);
-      valid = (b & 0xC0) == 0x80;
-      cp = (cp << 6) | (b & 0x3Fu);
-    }
-    constexpr std::array<char32_t, 5> kLeast{0, 0, 0x80, 0x800, 0x10000};
-    if (valid && (cp < kLeast[static_cast<std::size_t>(length)] || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF))) {
-      valid = false;
-    }
-    if (!valid) {
-      out.push_back(kReplacement);
-      ++i;
-      continue;
-    }
-    out.push_back(cp);
-    i += static_cast<std::size_t>(length);
-  }
-  return out;
 }
 
 int LineWidth(Face face, std::u32string_view line) {

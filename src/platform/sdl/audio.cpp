@@ -11,9 +11,7 @@
 #include <cstdio>
 #include <set>
 
-#if defined(__linux__)
-#include <dlfcn.h>
-#endif
+#include "platform/internal/quiet_alsa.h"
 
 namespace tessarine::platform {
 
@@ -55,43 +53,6 @@ MixMusicPtr openMusic(const std::vector<std::uint8_t>& bytes, AudioStream::Forma
   const Mix_MusicType type = format == AudioStream::Format::Mp3 ? MUS_MP3 : MUS_WAV;
   return MixMusicPtr(Mix_LoadMUSType_RW(reader, type, /*freesrc=*/1));
 }
-
-#if defined(__linux__)
-// ALSA prints every failure of its probe ("ALSA lib pcm.c:...") to standard error, a dozen lines on a
-// machine with no sound card. While one of these lives, ALSA's messages are dropped. libasound is
-// opened here only to reach its handler (SDL opens the same copy itself when it tries ALSA), so the game
-// gains no link dependency and runs where ALSA is missing.
-class QuietAlsa {
- public:
-  QuietAlsa() {
-    library_ = dlopen("libasound.so.2", RTLD_NOW | RTLD_LOCAL);
-    if (library_ == nullptr) return;
-    setHandler_ = reinterpret_cast<SetHandler>(dlsym(library_, "snd_lib_error_set_handler"));
-    if (setHandler_ != nullptr) setHandler_(&ignore);
-  }
-  ~QuietAlsa() {
-    if (setHandler_ != nullptr) setHandler_(nullptr);  // ALSA's own printer again
-    if (library_ != nullptr) dlclose(library_);
-  }
-  QuietAlsa(const QuietAlsa&) = delete;
-  QuietAlsa& operator=(const QuietAlsa&) = delete;
-
- private:
-  using Handler = void (*)(const char* file, int line, const char* function, int err, const char* fmt, ...);
-  using SetHandler = int (*)(Handler handler);
-  static void ignore(const char* /*file*/, int /*line*/, const char* /*function*/, int /*err*/, const char* /*fmt*/,
-                     ...) {}
-
-  void* library_ = nullptr;
-  SetHandler setHandler_ = nullptr;
-};
-#else
-// Only Linux has ALSA.
-class QuietAlsa {
- public:
-  QuietAlsa() {}  // user-provided, so that a variable of this type counts as used
-};
-#endif
 
 // The event that says the music has played to its end. The game restarts its music from a tick; the
 // event wakes the loop at once, which may be sleeping through a few ticks while the screen is still.

@@ -10,12 +10,6 @@
 #include <string_view>
 #include <vector>
 
-#if defined(__GLIBC__) || defined(_WIN32)
-#include <malloc.h>
-#endif
-#if defined(__linux__)
-#include <unistd.h>
-#endif
 #ifdef _WIN32
 #ifndef NOMINMAX
 #define NOMINMAX
@@ -24,7 +18,8 @@
 #endif
 
 #include "platform/internal/damage.h"
-#include "platform/internal/loop_logic.h"
+#include "platform/memory.h"
+#include "platform/internal/screen_placement.h"
 #include "platform/sdl/sdl_util.h"
 #include "platform/web/web_page.h"
 
@@ -231,53 +226,7 @@ bool SdlGameWindow::IsMaximized() const {
 
 void SdlGameWindow::Restore() { SDL_RestoreWindow(window_); }
 
-void TuneAllocatorForLargePictures() {
-#if defined(__GLIBC__)
-  // Every block of 1 MB or more (a picture's pixels, a texture's surface) is a mapping of its own,
-  // handed back to the system when freed. Left to itself, glibc raises this threshold after the first
-  // such block is freed and then serves 8 MB pictures from the heap, where the holes they leave keep
-  // the footprint growing over a long evening (+28 MB in half an hour of play). Fresh pages for each
-  // picture measured no slower here than recycled ones (bench/decode_bench, BENCH_UNTUNED=1).
-  mallopt(M_MMAP_THRESHOLD, 1 << 20);
-  // One arena for every thread: what a worker frees (a photo decoded off the main thread) is then
-  // reused by the main thread instead of staying resident in an arena of its own.
-  mallopt(M_ARENA_MAX, 1);
-#endif
-}
-
-void RestartWithHugePages(int argc, char** argv) {
-#if defined(__linux__) && defined(__GLIBC__) && !defined(__SANITIZE_ADDRESS__)
-  // A picture's pixels come and go in mappings of their own (see TuneAllocatorForLargePictures), and
-  // each 4 KiB page of a fresh mapping costs a fault on first touch: on a virtual machine that was most
-  // of the time a 12-megapixel photo took to become a stage (bench/picture_bench: 559 -> 257 ms, for
-  // 42 ms more at start and 1-2 MB more resident). glibc backs its blocks with huge pages when its
-  // tunable says so, and reads tunables only as a program starts.
-  if (argc < 1) return;
-  const char* tunables = std::getenv("GLIBC_TUNABLES");
-  if (tunables != nullptr && std::strstr(tunables, "glibc.malloc.hugetlb") != nullptr) return;
-  std::string value;
-  if (tunables != nullptr && *tunables != '\0') {
-    value = tunables;
-    value += ':';
-  }
-  value += "glibc.malloc.hugetlb=1";
-  if (setenv("GLIBC_TUNABLES", value.c_str(), 1) != 0) return;
-  execv("/proc/self/exe", argv);  // returns only when it failed
-#else
-  (void)argc;
-  (void)argv;
-#endif
-}
-
-void ReturnFreedMemory() {
-#if defined(__GLIBC__)
-  malloc_trim(0);
-#elif defined(_WIN32)
-  _heapmin();
-#endif
-}
-
-SDL_Renderer* CurrentRenderer() { return gCurrent != nullptr ? gCurrent->impl().renderer.get() : nullptr; }
+SDL_Renderer* CurrentRenderer() { return gCurrent != nullptr ? GraphicsAccess::Of(*gCurrent).renderer.get() : nullptr; }
 
 Graphics* Graphics::Current() { return gCurrent; }
 

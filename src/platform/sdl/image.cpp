@@ -127,10 +127,10 @@ void targetTexture(SDL_Renderer* r, SDL_Texture* texture, const Rect& clip) {
 std::shared_ptr<detail::Surface> newSurface(int width, int height, bool clear) {
   Graphics* g = Graphics::Current();
   if (g == nullptr || width <= 0 || height <= 0) return nullptr;
-  SDL_Renderer* r = g->impl().renderer.get();
+  SDL_Renderer* r = GraphicsAccess::Of(*g).renderer.get();
   SDL_Texture* texture = SDL_CreateTexture(r, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET, width, height);
   if (texture == nullptr) return nullptr;
-  auto surface = std::make_shared<detail::Surface>(g->impl().handle, texture, width, height);
+  auto surface = std::make_shared<detail::Surface>(GraphicsAccess::Of(*g).handle, texture, width, height);
   if (!clear) return surface;
   targetTexture(r, texture, Rect{0, 0, width, height});
   SDL_SetRenderDrawBlendMode(r, SDL_BLENDMODE_NONE);

@@ -228,7 +228,7 @@ class SdlLoopPlatform final : public LoopPlatform {
   SdlLoopPlatform(LoopGame& game, Graphics& graphics)
       : game_(game),
         graphics_(graphics),
-        window_(graphics.impl().window.get()),
+        window_(GraphicsAccess::Of(graphics).window.get()),
         waitable_(waitsForEvents(SDL_GetCurrentVideoDriver())) {}
 
   std::uint64_t NowNs() override { return nowNs(); }
@@ -404,6 +404,10 @@ extern "C" EMSCRIPTEN_KEEPALIVE void tessarine_wake(int timeUp) {
   }
   emscripten_resume_main_loop();
 }
+
+// Called by the page when a file was dropped on it or picked with its button, once the file is in
+// the virtual file system at `path`: the game sees it as a drop onto the window.
+extern "C" EMSCRIPTEN_KEEPALIVE void tessarine_file_dropped(const char* path) { PostFileDropEvent(path); }
 #endif
 
 void PostKeyEvent(Key key, bool down) {

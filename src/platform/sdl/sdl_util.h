@@ -64,6 +64,11 @@ struct Graphics::Impl {
   std::unique_ptr<ScreenFrames> frames;
 };
 
+// The SDL side of a Graphics, for the SDL port's own files (and the benchmarks that measure it).
+struct GraphicsAccess {
+  static Graphics::Impl& Of(Graphics& graphics) { return *graphics.impl_; }
+};
+
 namespace detail {
 
 // The texture behind one or more images. Every texture is an ARGB8888 render target, so any image can
@@ -126,11 +131,6 @@ class ScreenRecorder {
 // The recorder of the frame being drawn, or nullptr.
 ScreenRecorder* ActiveRecorder();
 void SetActiveRecorder(ScreenRecorder* recorder);
-
-// Gives picture-sized blocks mappings of their own, so that freeing one hands its memory back (glibc
-// only; elsewhere nothing). Graphics::Create calls it; ReturnFreedMemory (graphics.h) also gives back
-// what the small blocks leave free after each screen change.
-void TuneAllocatorForLargePictures();
 
 // The renderer of the live Graphics, or nullptr.
 SDL_Renderer* CurrentRenderer();

@@ -1,16 +1,16 @@
 #include "platform/web.h"
 
-#ifdef __EMSCRIPTEN__
 #include <emscripten.h>
 
 #include <algorithm>
 #include <cstdio>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <string_view>
 #include <utility>
 
 #include "platform/web/web_page.h"
-#include "platform/loop.h"
 
 // EM_ASM names its arguments $0, $1, ...
 #pragma clang diagnostic ignored "-Wdollar-in-identifier-extension"
@@ -128,6 +128,16 @@ void SetPageChosenFiles(const char* joined) {
   chosenFiles = std::move(paths);
 }
 
+std::optional<std::vector<std::uint8_t>> ReadPageDownload(const std::string& path) {
+  // Only the title's files are compiled in; the page downloads the others into the virtual file system
+  // under the same path, after the title shows.
+  std::ifstream in("/" + path, std::ios::binary);
+  if (!in) return std::nullopt;
+  return std::vector<std::uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+bool HasWorkerThreads() { return false; }  // the page runs the game on one thread
+
 void WebFirstFrameShown() {
   EM_ASM({
     if (Module['tessarine']) Module['tessarine'].firstFrame();
@@ -142,32 +152,8 @@ void WebRestFor(int ms) {
 
 }  // namespace tessarine::platform
 
-// Called by the page when a file was dropped on it or picked with its button, once the file is in
-// the virtual file system at `path`: the game sees it as a drop onto the window.
-extern "C" EMSCRIPTEN_KEEPALIVE void tessarine_file_dropped(const char* path) {
-  tessarine::platform::PostFileDropEvent(path);
-}
-
 // Called by the page when its file chooser has closed and the chosen files (none when cancelled) are in
 // the virtual file system: their paths, one a line.
 extern "C" EMSCRIPTEN_KEEPALIVE void tessarine_files_chosen(const char* joined) {
   tessarine::platform::SetPageChosenFiles(joined);
 }
-
-#else
-
-namespace tessarine::platform {
-
-Downloads DownloadState() { return Downloads::Complete; }
-double DownloadProgress() { return 1; }
-void RetryDownloads() {}
-void PersistSaves() {}
-bool OpenPageFileChooser() { return false; }
-std::optional<std::vector<std::string>> TakePageChosenFiles() { return std::nullopt; }
-void ForgetPageFileChooser() {}
-void ForgetPageFile(const std::string&) {}
-void ShowPagePictureButton(bool) {}
-
-}  // namespace tessarine::platform
-
-#endif

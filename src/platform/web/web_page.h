@@ -1,7 +1,6 @@
 // What the platform asks of the web page (browser build only; the page's side is page/shell.html).
 #pragma once
 
-#ifdef __EMSCRIPTEN__
 #include <SDL.h>
 
 #include <vector>
@@ -23,4 +22,3 @@ void WebFirstFrameShown();
 void WebRestFor(int ms);
 
 }  // namespace tessarine::platform
-#endif
