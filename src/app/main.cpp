@@ -17,6 +17,7 @@
 #include "game/replay_check.h"
 #include "game/replay_store.h"
 #include "game/sound_controls.h"
+#include "platform/clock.h"
 #include "platform/graphics.h"
 #include "platform/window.h"
 #include "screens/scene_game.h"
@@ -29,7 +30,8 @@
 
 namespace tessarine {
 
-#ifdef __EMSCRIPTEN__
+// The page's side of a tick: the files of the stages arrive after the title shows (outside the page
+// they are all present, so none of this ever holds a press).
 namespace {
 
 // True when the press leads to the files that download after the title shows: a stage, the album or
@@ -101,18 +103,17 @@ void drawDownloadState(const Game::PageState& page, platform::Image& screen) {
 }
 
 }  // namespace
-#endif
 
 bool Game::Update() {
-#ifdef __EMSCRIPTEN__
-  // Control+W belongs to the browser; the page never closes itself.
-  if (holdForDownloads(page, *scene)) return false;
-  // Files being added to the player's pictures move on a part a tick, but never during a stage.
-  if (dynamic_cast<const GameScene*>(scene.get()) == nullptr) services.imports.Step();
-#else
-  HandleQuit(services);
-  if (services.quitRequested) return true;
-#endif
+  if (platform::InPage()) {
+    // Control+W belongs to the browser; the page never closes itself.
+    if (holdForDownloads(page, *scene)) return false;
+    // Files being added to the player's pictures move on a part a tick, but never during a stage.
+    if (dynamic_cast<const GameScene*>(scene.get()) == nullptr) services.imports.Step();
+  } else {
+    HandleQuit(services);
+    if (services.quitRequested) return true;
+  }
   services.sound.HandleSoundKeys();
   if (auto next = scene->Update()) {
     scene = std::move(next);
@@ -121,9 +122,7 @@ bool Game::Update() {
     platform::ReturnFreedMemory();
   }
   updateCursor();
-#ifdef __EMSCRIPTEN__
   showPictureButtonOnTitle(page, *scene);
-#endif
   return false;
 }
 
@@ -137,9 +136,7 @@ void Game::updateCursor() {
 void Game::Draw(platform::Image& screen) {
   scene->Draw(screen);
   services.sound.DrawSoundIndicator(screen);
-#ifdef __EMSCRIPTEN__
   drawDownloadState(page, screen);
-#endif
 }
 
 std::pair<int, int> Game::Layout(int /*outsideWidth*/, int /*outsideHeight*/) { return {kScreenWidth, kScreenHeight}; }
@@ -160,13 +157,7 @@ namespace {
 
 // Writes the fatal log line (local date and time, then the error) to standard error.
 void LogFatal(const std::string& text) {
-  const std::time_t now = std::time(nullptr);
-  std::tm local{};
-#ifdef _WIN32
-  localtime_s(&local, &now);
-#else
-  localtime_r(&now, &local);
-#endif
+  const std::tm local = platform::LocalTime(std::time(nullptr));
   char stamp[32];
   std::strftime(stamp, sizeof stamp, "%Y/%m/%d %H:%M:%S", &local);
   std::fprintf(stderr, "%s %s\n", stamp, text.c_str());

@@ -21,6 +21,10 @@ void RetryDownloads();
 // nothing (always, outside the browser build, where every file is compiled in).
 std::optional<std::vector<std::uint8_t>> ReadPageDownload(const std::string& path);
 
+// Whether the game runs in a web page. The browser then owns the tab: Control+W closes it, and the game
+// never quits by itself.
+bool InPage();
+
 // Whether work can go to a thread of its own: not in the page, which runs the game on one thread.
 bool HasWorkerThreads();
 

@@ -15,5 +15,6 @@ void ForgetPageFile(const std::string&) {}
 void ShowPagePictureButton(bool) {}
 std::optional<std::vector<std::uint8_t>> ReadPageDownload(const std::string&) { return std::nullopt; }
 bool HasWorkerThreads() { return true; }
+bool InPage() { return false; }
 
 }  // namespace tessarine::platform

@@ -137,6 +137,7 @@ std::optional<std::vector<std::uint8_t>> ReadPageDownload(const std::string& pat
 }
 
 bool HasWorkerThreads() { return false; }  // the page runs the game on one thread
+bool InPage() { return true; }
 
 void WebFirstFrameShown() {
   EM_ASM({
