@@ -1,11 +1,13 @@
 #include "platform/picture.h"
 
-#include <png.h>
 #include <turbojpeg.h>
 
 #include <cstring>
 #include <memory>
 #include <string>
+#include <variant>
+
+#include "platform/internal/codecs.h"
 
 namespace tessarine::platform {
 
@@ -15,73 +17,31 @@ constexpr std::uint8_t kPngSignature[] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a,
 constexpr std::uint8_t kJpegSignature[] = {0xff, 0xd8};
 // Largest picture we agree to decode (pixels); far above any asset, it keeps damaged headers from
 // asking for gigabytes.
-constexpr std::size_t kMaxPixels = std::size_t{16384} * 16384;
+constexpr std::int64_t kMaxPixels = std::int64_t{16384} * 16384;
+constexpr codecs::Limits kLimits{kMaxPixels, kMaxPixels};
 
 bool startsWith(std::span<const std::uint8_t> bytes, std::span<const std::uint8_t> signature) {
   return bytes.size() >= signature.size() && std::memcmp(bytes.data(), signature.data(), signature.size()) == 0;
 }
 
-Result<Picture> decodePng(std::span<const std::uint8_t> bytes) {
-  png_image image{};
-  image.version = PNG_IMAGE_VERSION;
-  if (png_image_begin_read_from_memory(&image, bytes.data(), bytes.size()) == 0) {
-    Error err("png: " + std::string(image.message));
-    png_image_free(&image);
-    return err;
-  }
-  image.format = PNG_FORMAT_RGBA;
-  if (static_cast<std::size_t>(image.width) * image.height > kMaxPixels) {
-    png_image_free(&image);
-    return Error("png: picture too large");
-  }
-  Picture picture;
-  picture.width = static_cast<int>(image.width);
-  picture.height = static_cast<int>(image.height);
-  picture.rgba.resize(PNG_IMAGE_SIZE(image));
-  if (png_image_finish_read(&image, nullptr, picture.rgba.data(), 0, nullptr) == 0) {
-    Error err("png: " + std::string(image.message));
-    png_image_free(&image);
-    return err;
-  }
-  return picture;
+// The decoder's own text after the format's name ("png: IHDR: CRC error").
+Result<Picture> named(const char* format, codecs::Decoded decoded) {
+  if (auto* picture = std::get_if<Picture>(&decoded)) return std::move(*picture);
+  const auto& failure = std::get<codecs::Failure>(decoded);
+  if (failure.kind == codecs::Failure::Kind::TooLarge) return Error(std::string(format) + ": picture too large");
+  return Error(std::string(format) + ": " + failure.detail);
 }
 
 struct TjDeleter {
   void operator()(void* handle) const { tjDestroy(handle); }
 };
 
-Result<Picture> decodeJpeg(std::span<const std::uint8_t> bytes) {
-  std::unique_ptr<void, TjDeleter> tj(tjInitDecompress());
-  if (!tj) return Error("jpeg: " + std::string(tjGetErrorStr2(nullptr)));
-  int width = 0;
-  int height = 0;
-  int subsampling = 0;
-  int colorspace = 0;
-  if (tjDecompressHeader3(tj.get(), bytes.data(), static_cast<unsigned long>(bytes.size()), &width, &height,
-                          &subsampling, &colorspace) != 0) {
-    return Error("jpeg: " + std::string(tjGetErrorStr2(tj.get())));
-  }
-  if (width <= 0 || height <= 0 || static_cast<std::size_t>(width) * static_cast<std::size_t>(height) > kMaxPixels) {
-    return Error("jpeg: picture too large");
-  }
-  Picture picture;
-  picture.width = width;
-  picture.height = height;
-  picture.rgba.resize(static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 4);
-  // TJPF_RGBA fills alpha with 255. A warning (slightly damaged but decodable data) keeps the picture.
-  if (tjDecompress2(tj.get(), bytes.data(), static_cast<unsigned long>(bytes.size()), picture.rgba.data(), width,
-                    width * 4, height, TJPF_RGBA, 0) != 0 &&
-      tjGetErrorCode(tj.get()) != TJERR_WARNING) {
-    return Error("jpeg: " + std::string(tjGetErrorStr2(tj.get())));
-  }
-  return picture;
-}
-
 }  // namespace
 
 Result<Picture> DecodePicture(std::span<const std::uint8_t> bytes) {
-  if (startsWith(bytes, kPngSignature)) return decodePng(bytes);
-  if (startsWith(bytes, kJpegSignature)) return decodeJpeg(bytes);
+  if (startsWith(bytes, kPngSignature)) return named("png", codecs::DecodePng(bytes, kLimits));
+  // The game's own files: a slightly damaged stream keeps what was decoded.
+  if (startsWith(bytes, kJpegSignature)) return named("jpeg", codecs::DecodeJpeg(bytes, kLimits, {}));
   return Error("image: unknown format");
 }
 
