@@ -40,9 +40,10 @@ inline BenchScreen OpenBenchScreen() {
   }
   BenchScreen screen;
   if (auto context = platform::AudioContext::Open()) screen.audio = std::move(context).value();
-  platform::SetCurrentWindow(&graphics.value()->window());
   screen.graphics = std::move(graphics).value();
   screen.services = std::make_unique<Services>(screen.audio.get());
+  screen.services->graphics = screen.graphics.get();
+  screen.services->window = &screen.graphics->window();
   return screen;
 }
 

@@ -123,7 +123,7 @@ void benchDecode(const std::vector<Sample>& samples, int runs) {
 }
 
 void benchUpload(const std::vector<Sample>& samples, int runs) {
-  SDL_Renderer* renderer = GraphicsAccess::Of(*Graphics::Current()).renderer.get();
+  SDL_Renderer* renderer = tessarine::platform::CurrentRenderer();
   std::printf("\n== Decoding + texture upload (median of %d, ms)\n", runs);
   std::printf("%-44s %9s %12s %24s\n", "picture", "ours", "(decoding)", "IMG_Load_RW+FromSurface");
   for (const Sample& s : samples) {

@@ -94,7 +94,7 @@ std::vector<double> playTicks(GameScene& g, int ticks, int& blocksBroken, std::v
   for (int t = 0; t < ticks && g.stage.remainingBlocks > 1; ++t) {
     in.cursorX = static_cast<double>(g.stage.ballX + 22 + 40);  // off-centre: no super ball, blocks bounce
     in.leftJustPressed = g.stage.gameState == 0;
-    platform::SetCurrentInput(in);
+    g.services.input = in;
     const std::int64_t before = g.stage.remainingBlocks;
     const auto t0 = Clock::now();
     auto next = g.Update();

@@ -252,8 +252,8 @@ TEST_F(AlbumTest, ReplayTitleAlbumViewerAndBack) {
   int tick = 0;
   for (const auto& step : steps) {
     SCOPED_TRACE("tick " + std::to_string(++tick));
-    platform::SetCurrentInput(step.input);
-    ASSERT_FALSE(game.Update());
+    test::SetInput(step.input);
+    ASSERT_FALSE(game.Update(test::TestServices().input));
     Frame(*game.scene);
     switch (step.where) {
       case Title:

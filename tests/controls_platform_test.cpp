@@ -4,6 +4,7 @@
 
 #include "platform/sdl/gamepad.h"
 #include "platform/graphics.h"
+#include "support/test_support.h"
 #include "platform/input.h"
 #include "platform/loop.h"
 #include "platform/internal/loop_logic.h"
@@ -59,8 +60,8 @@ class ControlsLoopTest : public ::testing::Test {
 // Ends the loop after `ticks` ticks, running `atTick(n)` before recording tick n's input.
 class ScriptedGame : public LoopGame {
  public:
-  bool Update() override {
-    seen.push_back(CurrentInput());
+  bool Update(const InputState& input) override {
+    seen.push_back(input);
     if (atTick) atTick(static_cast<int>(seen.size()));
     return static_cast<int>(seen.size()) >= ticks;
   }
@@ -85,7 +86,7 @@ TEST_F(ControlsLoopTest, WindowEventsAndMouseMotionReachTheTick) {
       PostWindowEvent(WindowChange::FocusLost);
     }
   };
-  ASSERT_FALSE(RunLoop(game, *Graphics::Current()).has_value());
+  ASSERT_FALSE(RunLoop(game, test::TestGraphics()).has_value());
   EXPECT_TRUE(game.seen[0].IsJustPressed(Key::P));
   EXPECT_TRUE(game.seen[0].cursorMoved);
   EXPECT_FALSE(game.seen[1].cursorMoved);
@@ -100,19 +101,20 @@ TEST_F(ControlsLoopTest, WindowEventsAndMouseMotionReachTheTick) {
 }
 
 TEST_F(ControlsLoopTest, AVirtualPadPluggedInDrivesTheButtonsAndTheStick) {
-  ASSERT_TRUE(virtual_pad::Attach());
+  VirtualPad pad;
+  ASSERT_TRUE(pad.Attach());
   ScriptedGame game;
   game.ticks = 40;
-  game.atTick = [](int n) {
-    if (n == 5) virtual_pad::SetButton(Key::PadA, true);
-    if (n == 10) virtual_pad::SetButton(Key::PadA, false);
-    if (n == 12) virtual_pad::SetButton(Key::PadStart, true);
-    if (n == 15) virtual_pad::SetStick(-32768, 0);
-    if (n == 20) virtual_pad::SetStick(0, 0);
-    if (n == 25) virtual_pad::SetButton(Key::PadRightShoulder, true);
+  game.atTick = [&pad](int n) {
+    if (n == 5) pad.SetButton(Key::PadA, true);
+    if (n == 10) pad.SetButton(Key::PadA, false);
+    if (n == 12) pad.SetButton(Key::PadStart, true);
+    if (n == 15) pad.SetStick(-32768, 0);
+    if (n == 20) pad.SetStick(0, 0);
+    if (n == 25) pad.SetButton(Key::PadRightShoulder, true);
   };
-  ASSERT_FALSE(RunLoop(game, *Graphics::Current()).has_value());
-  virtual_pad::Detach();
+  ASSERT_FALSE(RunLoop(game, test::TestGraphics()).has_value());
+  pad.Detach();
 
   const auto firstTick = [&](const std::function<bool(const InputState&)>& pred) {
     for (std::size_t i = 0; i < game.seen.size(); ++i) {
@@ -132,15 +134,16 @@ TEST_F(ControlsLoopTest, AVirtualPadPluggedInDrivesTheButtonsAndTheStick) {
 }
 
 TEST_F(ControlsLoopTest, UnpluggingAPadReleasesWhatItHeld) {
-  ASSERT_TRUE(virtual_pad::Attach());
+  VirtualPad pad;
+  ASSERT_TRUE(pad.Attach());
   ScriptedGame game;
   game.ticks = 20;
-  game.atTick = [](int n) {
-    if (n == 3) virtual_pad::SetButton(Key::PadRight, true);
-    if (n == 8) virtual_pad::Detach();
+  game.atTick = [&pad](int n) {
+    if (n == 3) pad.SetButton(Key::PadRight, true);
+    if (n == 8) pad.Detach();
   };
-  ASSERT_FALSE(RunLoop(game, *Graphics::Current()).has_value());
-  virtual_pad::Detach();
+  ASSERT_FALSE(RunLoop(game, test::TestGraphics()).has_value());
+  pad.Detach();
   EXPECT_TRUE(game.seen[7].IsHeld(Key::PadRight));
   EXPECT_FALSE(game.seen.back().IsHeld(Key::PadRight));
 }

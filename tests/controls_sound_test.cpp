@@ -92,21 +92,21 @@ TEST_F(DiskSoundTest, EachVolumeStepLowersMusicAndEffectsTogetherAndMuteSilences
     int previous = LevelFromNow();
     EXPECT_GT(previous, 7000);
     for (int i = 0; i < 10; ++i) {
-      platform::SetCurrentInput(WithPressed(Idle(), {i % 2 == 0 ? Key::Minus : Key::PadLeftShoulder}));
-      test::TestServices().sound.HandleSoundKeys();
+      test::SetInput(WithPressed(Idle(), {i % 2 == 0 ? Key::Minus : Key::PadLeftShoulder}));
+      test::TestServices().sound.HandleSoundKeys(test::TestServices().input);
       const int level = LevelFromNow();
       EXPECT_LT(level, previous) << "step " << test::TestServices().sound.CurrentSoundLevel().step;
       previous = level;
     }
     EXPECT_EQ(previous, 0) << "step 0 is silent";
-    platform::SetCurrentInput(WithPressed(Idle(), {Key::Equals}));
-    test::TestServices().sound.HandleSoundKeys();
+    test::SetInput(WithPressed(Idle(), {Key::Equals}));
+    test::TestServices().sound.HandleSoundKeys(test::TestServices().input);
     EXPECT_GT(LevelFromNow(), 0);
-    platform::SetCurrentInput(WithPressed(Idle(), {Key::M}));
-    test::TestServices().sound.HandleSoundKeys();
+    test::SetInput(WithPressed(Idle(), {Key::M}));
+    test::TestServices().sound.HandleSoundKeys(test::TestServices().input);
     EXPECT_EQ(LevelFromNow(), 0) << "muted";
-    platform::SetCurrentInput(WithPressed(Idle(), {Key::M}));
-    test::TestServices().sound.HandleSoundKeys();
+    test::SetInput(WithPressed(Idle(), {Key::M}));
+    test::TestServices().sound.HandleSoundKeys(test::TestServices().input);
     EXPECT_GT(LevelFromNow(), 0) << "unmuted at the level it had";
     test::TestServices().audio.StopBGM();
     test::TestServices().audio.StopAllSE();
@@ -118,7 +118,7 @@ TEST_F(DiskSoundTest, APausedStageHoldsItsMusicAndResumesItFromTheSameSample) {
   auto stage = MakeStage(FilledMap(30, 17));
   ASSERT_FALSE(test::TestServices().audio.PlayBGM("assets/ramp.wav", 1.0));
   const auto tick = [&](const platform::InputState& in) {
-    platform::SetCurrentInput(in);
+    test::SetInput(in);
     (void)stage->Update();
   };
   std::this_thread::sleep_for(std::chrono::milliseconds(300));
@@ -162,8 +162,8 @@ class SoundSettingsTest : public ::testing::Test {
   }
   void TearDown() override { test::TestServices().sound.SetSoundLevel(SoundLevel{}); }
   static void Press(Key key) {
-    platform::SetCurrentInput(WithPressed(Idle(), {key}));
-    test::TestServices().sound.HandleSoundKeys();
+    test::SetInput(WithPressed(Idle(), {key}));
+    test::TestServices().sound.HandleSoundKeys(test::TestServices().input);
   }
 };
 

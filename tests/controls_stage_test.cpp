@@ -19,7 +19,7 @@ using platform::InputState;
 using platform::Key;
 
 std::unique_ptr<Scene> Tick(Scene& scene, const InputState& in) {
-  platform::SetCurrentInput(in);
+  test::SetInput(in);
   return scene.Update();
 }
 
@@ -133,21 +133,21 @@ TEST(StagePause, WindowKeysAndControlWStillWorkWhilePaused) {
   Game game(test::TestServices());
   game.scene = Stage();
   auto* stage = static_cast<GameScene*>(game.scene.get());
-  platform::SetCurrentInput(WithPressed(Idle(), {Key::P}));
-  game.Update();
+  test::SetInput(WithPressed(Idle(), {Key::P}));
+  game.Update(test::TestServices().input);
   ASSERT_TRUE(stage->paused);
 
-  platform::SetCurrentInput(WithPressed(Idle(), {Key::F11}));
-  game.Update();
+  test::SetInput(WithPressed(Idle(), {Key::F11}));
+  game.Update(test::TestServices().input);
   EXPECT_TRUE(TestWindow().fullscreen);
-  platform::SetCurrentInput(WithPressed(Idle(), {Key::Escape}));
-  game.Update();
+  test::SetInput(WithPressed(Idle(), {Key::Escape}));
+  game.Update(test::TestServices().input);
   EXPECT_FALSE(TestWindow().fullscreen);
   EXPECT_TRUE(stage->paused);
 
-  platform::SetCurrentInput(WithPressed(WithHeld(Idle(), {Key::LeftControl}), {Key::W}));
+  test::SetInput(WithPressed(WithHeld(Idle(), {Key::LeftControl}), {Key::W}));
   const bool savedQuit = test::TestServices().quitRequested;
-  EXPECT_TRUE(game.Update()) << "Control+W ends the game from a paused stage";
+  EXPECT_TRUE(game.Update(test::TestServices().input)) << "Control+W ends the game from a paused stage";
   test::TestServices().quitRequested = savedQuit;
 }
 
@@ -171,21 +171,21 @@ TEST(StagePause, TheBannerShowsOnlyWhilePaused) {
 TEST(StageCursor, HiddenWhileABallWaitsOrIsInPlayShownWhilePausedAndOnOtherScreens) {
   Game game(test::TestServices());
   game.scene = Stage();
-  platform::SetCurrentInput(Idle(960, 500));
-  game.Update();
+  test::SetInput(Idle(960, 500));
+  game.Update(test::TestServices().input);
   EXPECT_FALSE(TestWindow().cursorVisible) << "waiting for the launch";
-  platform::SetCurrentInput(Click(960, 500));
-  game.Update();
+  test::SetInput(Click(960, 500));
+  game.Update(test::TestServices().input);
   EXPECT_FALSE(TestWindow().cursorVisible) << "in play";
-  platform::SetCurrentInput(WithPressed(Idle(960, 500), {Key::P}));
-  game.Update();
+  test::SetInput(WithPressed(Idle(960, 500), {Key::P}));
+  game.Update(test::TestServices().input);
   EXPECT_TRUE(TestWindow().cursorVisible) << "paused";
-  platform::SetCurrentInput(WithPressed(Idle(960, 500), {Key::P}));
-  game.Update();
+  test::SetInput(WithPressed(Idle(960, 500), {Key::P}));
+  game.Update(test::TestServices().input);
   EXPECT_FALSE(TestWindow().cursorVisible);
   game.scene = NewErrorScene(test::TestServices(), "not a stage");
-  platform::SetCurrentInput(Idle());
-  game.Update();
+  test::SetInput(Idle());
+  game.Update(test::TestServices().input);
   EXPECT_TRUE(TestWindow().cursorVisible);
 }
 

@@ -102,10 +102,10 @@ TEST(ErrorScreen, TextIsPrintedOnceAndRedrawnFromTheCache) {
 
 TEST(ErrorScreen, UpdateRunsTheWindowKeysAndNeverLeaves) {
   ErrorScene scene(test::TestServices(), "x");
-  platform::SetCurrentInput(test::WithPressed(test::Idle(), {platform::Key::F11}));
+  test::SetInput(test::WithPressed(test::Idle(), {platform::Key::F11}));
   EXPECT_EQ(scene.Update(), nullptr);
   EXPECT_TRUE(test::TestWindow().fullscreen);
-  platform::SetCurrentInput(test::Click(500, 500));
+  test::SetInput(test::Click(500, 500));
   EXPECT_EQ(scene.Update(), nullptr);
 }
 

@@ -156,7 +156,7 @@ TEST(DamagedBoxes, GrowOverTurnedPiecesTheyTouch) {
 // ---------------------------------------------------------------------------------------------------
 // The real window.
 
-Graphics& TheGraphics() { return *Graphics::Current(); }
+Graphics& TheGraphics() { return test::TestGraphics(); }
 
 // The real game's screens on the real pictures, with the save folder of the tests, in a normal window
 // of width x height.
@@ -245,7 +245,7 @@ TEST(WindowEqualsAFullRedraw, TitleWithTheCursorOverButtons) {
     // Mostly over the stage buttons and icons, sometimes anywhere.
     std::uniform_int_distribution<int> x(0, 1919);
     std::uniform_int_distribution<int> y(300, 1079);
-    platform::SetCurrentInput(test::Idle(x(random), y(random)));
+    test::SetInput(test::Idle(x(random), y(random)));
     if (auto next = game->scene->Update()) game->scene = std::move(next);
   });
 }
@@ -262,7 +262,7 @@ TEST(WindowEqualsAFullRedraw, StageWithTheBallInFlightAndTheInsetRunning) {
     platform::InputState in = frame % 30 == 1 ? test::Click(x(random), 900) : test::Idle(x(random), 900);
     // Several ticks per frame: the ball crosses many cells and breaks some.
     for (int i = 0; i < 3; ++i) {
-      platform::SetCurrentInput(in);
+      test::SetInput(in);
       in.leftJustPressed = false;
       if (auto next = game->scene->Update()) {
         game->scene = std::move(next);
@@ -279,7 +279,7 @@ TEST(WindowEqualsAFullRedraw, AlbumAndErrorScreens) {
   ExpectEveryFrameLikeAFullRedraw(*game, 60, WindowSizes(), [&](std::mt19937& random, int frame) {
     std::uniform_int_distribution<int> x(0, 1919);
     std::uniform_int_distribution<int> y(0, 1079);
-    platform::SetCurrentInput(test::Idle(x(random), y(random)));
+    test::SetInput(test::Idle(x(random), y(random)));
     if (frame == 30) game->scene = NewErrorScene(test::TestServices(), "something went wrong");
     if (auto next = game->scene->Update()) game->scene = std::move(next);
   });
@@ -324,7 +324,7 @@ TEST(StillScreen, PresentsNothingOnceSettledAndAtOnceWhenTheCursorMeetsAButton) 
   auto game = RealGame();
   auto* title = dynamic_cast<TitleScene*>(game->scene.get());
   ASSERT_NE(title, nullptr);
-  platform::SetCurrentInput(test::Idle(5, 5));  // on no button
+  test::SetInput(test::Idle(5, 5));  // on no button
   int presents = 0;
   for (int frame = 0; frame < 60; ++frame) {
     if (auto next = game->scene->Update()) FAIL() << "the title left at frame " << frame;
@@ -341,7 +341,7 @@ TEST(StillScreen, PresentsNothingOnceSettledAndAtOnceWhenTheCursorMeetsAButton) 
 
   // The first stage button's middle: the very next frame shows its hover picture, and only there.
   const Sprite& button = title->menu[0];
-  platform::SetCurrentInput(
+  test::SetInput(
       test::Idle(static_cast<double>(button.x + button.imageWidth / 2), static_cast<double>(button.y + 20)));
   game->scene->Update();
   ShowFrame(*game);
@@ -366,7 +366,7 @@ TEST(StillScreen, PictureMessagesMakeTheirPicturesOnceAndTheWaitingDotsChangeOnl
   auto game = RealGame();
   std::promise<Result<PictureStage>> never;  // the preparing ends only when the test says
   game->scene = NewPreparePictureScene(test::TestServices(), "/photos/beach.jpg", never.get_future());
-  platform::SetCurrentInput(test::Idle(5, 5));
+  test::SetInput(test::Idle(5, 5));
   for (int frame = 0; frame < 3; ++frame) ShowFrame(*game);
   const std::uint64_t writes = platform::ImageWrites();
   const Rect dots{900, 670, 1020, 700};  // the three dots, with a margin
@@ -577,7 +577,7 @@ TEST(EveryScreen, SettlesToPresentingNothingAndRedrawsOnlyTheButtonUnderTheCurso
     visited.insert(visit.kind);
     Scene& scene = *game->scene;
     const auto tick = [&](double x, double y) {
-      platform::SetCurrentInput(test::Idle(x, y));
+      test::SetInput(test::Idle(x, y));
       visit.hold(scene);
       ASSERT_EQ(scene.Update(), nullptr) << "the screen left";
       ShowFrame(*game);
@@ -651,7 +651,7 @@ TEST(LeavingTheTitle, ItsPicturesAreGoneBeforeTheNextScreenIsBuilt) {
     auto game = RealGame();
     auto* title = dynamic_cast<TitleScene*>(game->scene.get());
     ASSERT_NE(title, nullptr);
-    platform::SetCurrentInput(test::Idle(5, 5));
+    test::SetInput(test::Idle(5, 5));
     for (int frame = 0; frame < 60; ++frame) {
       game->scene->Update();
       ShowFrame(*game);  // the last frame drew every picture of the title
@@ -661,19 +661,19 @@ TEST(LeavingTheTitle, ItsPicturesAreGoneBeforeTheNextScreenIsBuilt) {
     const double y = static_cast<double>(button.y + 20);
     std::unique_ptr<Scene> next;
     if (byFocus) {
-      platform::SetCurrentInput(test::WithPressed(test::Idle(5, 5), {platform::Key::Down}));
+      test::SetInput(test::WithPressed(test::Idle(5, 5), {platform::Key::Down}));
       ASSERT_EQ(game->scene->Update(), nullptr);
-      platform::SetCurrentInput(test::WithPressed(test::Idle(5, 5), {platform::Key::Enter}));
+      test::SetInput(test::WithPressed(test::Idle(5, 5), {platform::Key::Enter}));
       next = game->scene->Update();
     } else {
-      platform::SetCurrentInput(test::Click(x, y));
+      test::SetInput(test::Click(x, y));
       next = game->scene->Update();
     }
     ASSERT_NE(dynamic_cast<GameScene*>(next.get()), nullptr);
     // The title still exists here, as it did while the stage was being built.
     const std::size_t atHandOver = platform::LiveImageBytes();
     game->scene = std::move(next);
-    platform::SetCurrentInput(test::Idle(x, y));
+    test::SetInput(test::Idle(x, y));
     game->scene->Update();
     ShowFrame(*game);
     EXPECT_EQ(atHandOver, platform::LiveImageBytes()) << "nothing of the title was left to free";

@@ -175,14 +175,14 @@ class MenuTest : public ::testing::Test {
 
   // Runs one tick of `scene` with `input`.
   static std::unique_ptr<Scene> Tick(Scene& scene, const platform::InputState& input) {
-    platform::SetCurrentInput(input);
+    test::SetInput(input);
     return scene.Update();
   }
 
   // Clears the screen as the loop does, draws one frame of `scene` with the cursor at `input`, and
   // returns the screen's pixels.
   std::vector<std::uint8_t> Frame(Scene& scene, const platform::InputState& input = Idle()) {
-    platform::SetCurrentInput(input);
+    test::SetInput(input);
     screen.Clear();
     scene.Draw(screen);
     return screen.ReadPixels();

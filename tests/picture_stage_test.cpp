@@ -171,7 +171,7 @@ using PictureDrop = PictureStage;
 
 // Ticks `scene` (idle input) until it hands over another screen; gives up after about ten seconds.
 std::unique_ptr<Scene> WaitForNext(Scene& scene) {
-  platform::SetCurrentInput(Idle(1900, 10));
+  test::SetInput(Idle(1900, 10));
   for (int i = 0; i < 1000; ++i) {
     if (auto next = scene.Update()) return next;
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
@@ -212,7 +212,7 @@ TEST_F(PictureStage, APhotoBecomesANormalStageAtStageOnesSpeedThatSavesNothing) 
   stage->stage.gameState = 1;
   stage->stage.remainingBlocks = 0;
   stage->stage.ballY = 400;
-  platform::SetCurrentInput(Idle(960, 500));
+  test::SetInput(Idle(960, 500));
   auto won = stage->Update();
   auto* win = dynamic_cast<PictureWinScene*>(won.get());
   ASSERT_NE(win, nullptr);
@@ -224,7 +224,7 @@ TEST_F(PictureStage, APhotoBecomesANormalStageAtStageOnesSpeedThatSavesNothing) 
   EXPECT_EQ(PixelAt(shown, 1920, 1000, 700), PixelAt(bg, 1920, 1000, 700)) << "the picture, whole";
   EXPECT_NE(PixelAt(shown, 1920, 960, 100), PixelAt(bg, 1920, 960, 100)) << "the banner over it";
   // Its return button leads to the title.
-  platform::SetCurrentInput(Click(30, 990));
+  test::SetInput(Click(30, 990));
   EXPECT_NE(dynamic_cast<TitleScene*>(win->Update().get()), nullptr);
 }
 
@@ -236,7 +236,7 @@ TEST_F(PictureStage, LosingTheLastBallShowsTheLoseScreen) {
   stage->stage.lives = 1;
   stage->stage.ballY = 1200;
   stage->stage.ballVY = 9;
-  platform::SetCurrentInput(Idle(960, 500));
+  test::SetInput(Idle(960, 500));
   EXPECT_NE(dynamic_cast<LoseScene*>(stage->Update().get()), nullptr);
   EXPECT_FALSE(std::filesystem::exists(SaveFilePath()));
 }
@@ -260,9 +260,9 @@ TEST_F(PictureStage, AFileThatCannotBePlayedGetsItsMessageAndAClickReturnsToTheT
     EXPECT_EQ(message->path, c.path);
     platform::Image screen = platform::Image::Blank(1920, 1080);
     message->Draw(screen);  // draws without the picture it could not read
-    platform::SetCurrentInput(Idle(500, 500));
+    test::SetInput(Idle(500, 500));
     EXPECT_EQ(message->Update(), nullptr) << "it stays until a click";
-    platform::SetCurrentInput(Click(500, 500));
+    test::SetInput(Click(500, 500));
     EXPECT_NE(dynamic_cast<TitleScene*>(message->Update().get()), nullptr);
   }
 }
@@ -335,8 +335,8 @@ TEST_F(PictureStage, LongAndForeignFileNamesFitTheScreen) {
 class UntilStage : public platform::LoopGame {
  public:
   explicit UntilStage(Game& game) : game_(game) {}
-  bool Update() override {
-    if (game_.Update()) return true;
+  bool Update(const platform::InputState& input) override {
+    if (game_.Update(input)) return true;
     ++ticks;
     if (dynamic_cast<PreparePictureScene*>(game_.scene.get()) != nullptr) sawPreparing = true;
     return dynamic_cast<GameScene*>(game_.scene.get()) != nullptr || ticks > 600;
@@ -357,7 +357,7 @@ TEST_F(PictureDrop, AFileDroppedOnTheTitleThroughThePlatformLoopStartsAPictureSt
   ASSERT_NE(dynamic_cast<TitleScene*>(game->scene.get()), nullptr);
   platform::PostFileDropEvent(path);
   UntilStage loop(*game);
-  ASSERT_FALSE(platform::RunLoop(loop, *platform::Graphics::Current()).has_value());
+  ASSERT_FALSE(platform::RunLoop(loop, test::TestGraphics()).has_value());
   EXPECT_TRUE(loop.sawPreparing);
   auto* stage = dynamic_cast<GameScene*>(game->scene.get());
   ASSERT_NE(stage, nullptr) << "after " << loop.ticks << " ticks";
@@ -370,7 +370,7 @@ TEST_F(PictureDrop, OfSeveralFilesDroppedOnTheTitleTheFirstPlaysAndAllAreKept) {
   auto title = NewTitleScene(test::TestServices());
   platform::InputState in = Idle(5, 5);
   in.droppedFiles = files;
-  platform::SetCurrentInput(in);
+  test::SetInput(in);
   auto next = title->Update();
   auto* preparing = dynamic_cast<PreparePictureScene*>(next.get());
   ASSERT_NE(preparing, nullptr);
@@ -504,7 +504,7 @@ TEST_F(PictureDrop, OnlyTheTitleTakesADrop) {
   auto stage = NewGameScene(test::TestServices(), "02");
   platform::InputState in = Idle(960, 500);
   in.droppedFiles = {WritePhoto("late.jpg", 64, 64)};
-  platform::SetCurrentInput(in);
+  test::SetInput(in);
   EXPECT_EQ(stage->Update(), nullptr);
 }
 

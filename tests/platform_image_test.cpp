@@ -380,12 +380,11 @@ TEST(Image, DrawingAPartOfAnImageOntoItself) {
 }
 
 TEST(Image, TheScreenIsTheLogicalSize) {
-  ASSERT_NE(Graphics::Current(), nullptr);
-  Image& screen = Graphics::Current()->Screen();
+  Image& screen = test::TestGraphics().Screen();
   EXPECT_EQ(screen.Width(), kScreenWidth);
   EXPECT_EQ(screen.Height(), kScreenHeight);
   screen.Fill(Color{5, 6, 7, 255});
-  Graphics::Current()->BeginFrame();
+  test::TestGraphics().BeginFrame();
   EXPECT_EQ(PixelAt(screen.ReadPixels(), kScreenWidth, 1919, 1079), kClear) << "each frame starts transparent";
 }
 

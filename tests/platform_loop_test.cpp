@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/graphics.h"
+#include "support/test_support.h"
 #include "platform/input.h"
 #include "platform/loop.h"
 #include "platform/internal/loop_logic.h"
@@ -26,8 +27,8 @@ constexpr std::uint64_t kTick = 1'000'000'000 / 60;
 // Records the input that each tick saw; ends the loop when `endAfter` ticks have run (0: never).
 class RecordingGame : public LoopGame {
  public:
-  bool Update() override {
-    seen.push_back(CurrentInput());
+  bool Update(const InputState& input) override {
+    seen.push_back(input);
     if (onUpdate) onUpdate();
     return endAfter > 0 && static_cast<int>(seen.size()) >= endAfter;
   }
@@ -332,8 +333,7 @@ TEST(WindowToLogicalPoint, MapsThroughTheUniformScaleAndMargins) {
 }
 
 TEST(SdlWindow, AFullscreenSwitchIsVisibleAtOnceAndAWindowedOneIsNotMaximised) {
-  ASSERT_NE(Graphics::Current(), nullptr);
-  Window& window = Graphics::Current()->window();
+  Window& window = test::TestGraphics().window();
   EXPECT_FALSE(window.IsFullscreen());
   EXPECT_FALSE(window.IsMaximized());
   window.SetFullscreen(true);
@@ -348,7 +348,6 @@ class RunLoopTest : public ::testing::Test {
  protected:
   void SetUp() override {
     DiscardEvents();
-    ASSERT_NE(Graphics::Current(), nullptr);
   }
   void TearDown() override { DiscardEvents(); }
 };
@@ -361,10 +360,8 @@ TEST_F(RunLoopTest, KeysAndClicksReachTheTickAndUpdateEndsTheLoop) {
   PostKeyEvent(Key::W, false);
   PostKeyEvent(Key::RightMeta, true);
   PostLeftButtonEvent(true);
-  bool sawSdlWindow = false;
-  game.onUpdate = [&] { sawSdlWindow = !CurrentWindow().IsFullscreen() && !CurrentWindow().IsMaximized(); };
 
-  const MaybeError err = RunLoop(game, *Graphics::Current());
+  const MaybeError err = RunLoop(game, test::TestGraphics());
   ASSERT_FALSE(err.has_value()) << err->Text();
   ASSERT_EQ(game.seen.size(), 3U);
   const InputState& first = game.seen[0];
@@ -377,7 +374,6 @@ TEST_F(RunLoopTest, KeysAndClicksReachTheTickAndUpdateEndsTheLoop) {
   EXPECT_FALSE(game.seen[1].IsHeld(Key::W));
   EXPECT_TRUE(game.seen[1].ControlHeld());
   EXPECT_FALSE(game.seen[1].leftJustPressed);
-  EXPECT_TRUE(sawSdlWindow);
   EXPECT_GE(game.draws, 1) << "a draw follows each frame's ticks";
   EXPECT_EQ(game.lastScreenW, kScreenWidth);
   EXPECT_EQ(game.lastScreenH, kScreenHeight);
@@ -386,7 +382,7 @@ TEST_F(RunLoopTest, KeysAndClicksReachTheTickAndUpdateEndsTheLoop) {
 TEST_F(RunLoopTest, ClosingTheWindowEndsTheLoopWithoutError) {
   RecordingGame game;
   game.onUpdate = [] { PostQuitEvent(); };
-  const MaybeError err = RunLoop(game, *Graphics::Current());
+  const MaybeError err = RunLoop(game, test::TestGraphics());
   EXPECT_FALSE(err.has_value());
   EXPECT_EQ(game.seen.size(), 1U) << "no tick runs after the close";
 }
@@ -396,7 +392,7 @@ TEST_F(RunLoopTest, RunsAtSixtyTicksPerSecondEvenWhereVsyncDoesNotThrottle) {
   RecordingGame game;
   game.endAfter = 31;
   const auto start = std::chrono::steady_clock::now();
-  ASSERT_FALSE(RunLoop(game, *Graphics::Current()).has_value());
+  ASSERT_FALSE(RunLoop(game, test::TestGraphics()).has_value());
   const auto elapsed = std::chrono::steady_clock::now() - start;
   EXPECT_GE(elapsed, std::chrono::milliseconds(450));
   EXPECT_LE(game.draws, 31) << "draws are capped to the tick rate";

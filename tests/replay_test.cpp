@@ -63,12 +63,12 @@ TEST(RecordingTest, APlayedStageLeavesAReplayThatChecks) {
   auto s = test::MakeStage(map);
   s->recording.emplace(ReplayRecorder("test", 1, 60));
   std::unique_ptr<Scene> next;
-  platform::SetCurrentInput(test::Idle(600));
+  test::SetInput(test::Idle(600));
   for (int tick = 0; tick < 5; ++tick) s->Update();
-  platform::SetCurrentInput(test::Click(600, 500));
+  test::SetInput(test::Click(600, 500));
   s->Update();
   for (int tick = 0; tick < 400 && !next; ++tick) {
-    platform::SetCurrentInput(test::Idle(600 + tick));
+    test::SetInput(test::Idle(600 + tick));
     next = s->Update();
   }
   ASSERT_NE(next, nullptr) << "the stage is won";
@@ -88,7 +88,7 @@ TEST(RecordingTest, APlayedStageLeavesAReplayThatChecks) {
   left->recording.emplace(ReplayRecorder("test", 1, 60));
   auto untouched = test::MakeStage(map);
   untouched->recording.emplace(ReplayRecorder("test", 1, 60));
-  platform::SetCurrentInput(test::Idle(700));
+  test::SetInput(test::Idle(700));
   left->Update();
   left.reset();
   untouched.reset();
@@ -118,7 +118,7 @@ TEST(PlaybackTest, AReplayDrivesTheStageAndEndsOnTheTitle) {
   std::unique_ptr<Scene> next;
   int ticks = 0;
   while (!next && ticks < 400) {
-    platform::SetCurrentInput(test::Idle(1500));  // the player's mouse plays no part
+    test::SetInput(test::Idle(1500));  // the player's mouse plays no part
     next = s->Update();
     ++ticks;
     if (!next) {
@@ -133,7 +133,7 @@ TEST(PlaybackTest, AReplayDrivesTheStageAndEndsOnTheTitle) {
   // A click ends it at once.
   auto again = test::MakeStage(map);
   again->StartPlayback(rec.Finish(model));
-  platform::SetCurrentInput(test::Click(100, 100));
+  test::SetInput(test::Click(100, 100));
   EXPECT_NE(again->Update(), nullptr);
 }
 

@@ -31,7 +31,7 @@ class QuitKeys : public ::testing::TestWithParam<QuitCase> {};
 
 TEST_P(QuitKeys, SetShouldQuitOnlyWhenWGoesDownWithControlOrMetaHeld) {
   for (const auto& in : GetParam().ticks) {
-    platform::SetCurrentInput(in);
+    test::SetInput(in);
     HandleQuit(test::TestServices());
   }
   EXPECT_EQ(test::TestServices().quitRequested, GetParam().quits);
@@ -73,9 +73,9 @@ TEST_P(WindowKeys, F11TogglesAndEscapeRestoresAnExpandedWindow) {
   window.minimized = c.before == State::Minimized;
   platform::InputState in = Idle();
   for (Key k : c.keys) in = WithPressed(in, {k});
-  platform::SetCurrentInput(in);
+  test::SetInput(in);
 
-  HandleWindowRestore();
+  HandleWindowRestore(test::TestServices());
 
   EXPECT_EQ(window.fullscreen, c.fullscreenAfter);
   EXPECT_EQ(window.maximized, c.maximizedAfter);
@@ -101,11 +101,11 @@ TEST(WindowKeys, SecondEscapeRestoresAWindowStillMaximizedAfterFullscreen) {
   auto& window = TestWindow();
   window.fullscreen = true;
   window.maximized = true;
-  platform::SetCurrentInput(WithPressed(Idle(), {Key::Escape}));
-  HandleWindowRestore();
+  test::SetInput(WithPressed(Idle(), {Key::Escape}));
+  HandleWindowRestore(test::TestServices());
   EXPECT_FALSE(window.fullscreen);
   EXPECT_TRUE(window.maximized);
-  HandleWindowRestore();
+  HandleWindowRestore(test::TestServices());
   EXPECT_FALSE(window.maximized);
 }
 
@@ -131,8 +131,8 @@ TEST(GameTick, QuitKeysEndTheLoopBeforeTheScreenUpdates) {
   std::vector<std::string> log;
   Game game(test::TestServices());
   game.scene = std::make_unique<ProbeScene>(test::TestServices(), &log, "A");
-  platform::SetCurrentInput(WithPressed(WithHeld(Idle(), {Key::LeftControl}), {Key::W}));
-  EXPECT_TRUE(game.Update());
+  test::SetInput(WithPressed(WithHeld(Idle(), {Key::LeftControl}), {Key::W}));
+  EXPECT_TRUE(game.Update(test::TestServices().input));
   EXPECT_TRUE(log.empty());
 }
 
@@ -140,9 +140,9 @@ TEST(GameTick, ASuccessorReplacesTheScreenAtOnceAndIsDrawnNext) {
   std::vector<std::string> log;
   Game game(test::TestServices());
   game.scene = std::make_unique<ProbeScene>(test::TestServices(), &log, "A", /*handOver=*/true);
-  platform::SetCurrentInput(Idle());
-  EXPECT_FALSE(game.Update());
-  EXPECT_FALSE(game.Update());  // two ticks in one frame: the successor is updated before any draw
+  test::SetInput(Idle());
+  EXPECT_FALSE(game.Update(test::TestServices().input));
+  EXPECT_FALSE(game.Update(test::TestServices().input));  // two ticks in one frame: the successor is updated before any draw
   platform::Image screen;
   game.Draw(screen);
   EXPECT_EQ(log, (std::vector<std::string>{"A.Update", "A'.Update", "A'.Draw"}));

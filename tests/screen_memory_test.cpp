@@ -39,7 +39,7 @@ using platform::LiveImageBytes;
 
 // Shows one frame of `scene` as the loop does: afterwards the window's last frame refers to its pictures.
 void ShowFrame(Scene& scene) {
-  Graphics& g = *Graphics::Current();
+  Graphics& g = test::TestGraphics();
   g.BeginFrame();
   scene.Draw(g.Screen());
   g.Present();
@@ -71,7 +71,7 @@ struct Leaving {
   int visits;
 };
 
-void Press(Key key) { platform::SetCurrentInput(test::WithPressed(test::Idle(5, 5), {key})); }
+void Press(Key key) { test::SetInput(test::WithPressed(test::Idle(5, 5), {key})); }
 
 void PressAfterFocus(Scene& scene) {
   // The first button takes the focus on the first arrow key; Enter then presses it.
@@ -84,7 +84,7 @@ void ClearTheStage(Scene& scene) {
   auto& stage = dynamic_cast<GameScene&>(scene);
   stage.stage.gameState = 1;
   stage.stage.remainingBlocks = 0;
-  platform::SetCurrentInput(test::Idle(5, 5));
+  test::SetInput(test::Idle(5, 5));
 }
 
 void LoseTheLastBall(Scene& scene) {
@@ -93,7 +93,7 @@ void LoseTheLastBall(Scene& scene) {
   stage.stage.lives = 1;
   stage.stage.ballY = 5000;
   stage.stage.ballVY = 9;
-  platform::SetCurrentInput(test::Idle(5, 5));
+  test::SetInput(test::Idle(5, 5));
 }
 
 std::vector<Leaving> Leavings() {
@@ -107,7 +107,7 @@ std::vector<Leaving> Leavings() {
   constexpr int kSlowVisits = 20;
   return {
       {"the title, for the album", [] { return NewTitleScene(test::TestServices()); },
-       [](Scene&) { platform::SetCurrentInput(test::Click(30, 903)); }, kMenuVisits},  // the icon, 60 x 8 here
+       [](Scene&) { test::SetInput(test::Click(30, 903)); }, kMenuVisits},  // the icon, 60 x 8 here
       {"the title, for a stage", [] { return NewTitleScene(test::TestServices()); }, PressAfterFocus, kMenuVisits},
       {"the album, back to the title", [] { return NewAlbumScene(test::TestServices()); }, back, kMenuVisits},
       {"the viewer, for its next picture", [] { return NewShowScene(test::TestServices(), "01", 0); }, enter, kMenuVisits},
@@ -145,12 +145,12 @@ class ScreenChanges : public ::testing::Test {
 
 // Builds and leaves the screen `way.visits` times; stops at the first picture kept.
 void VisitMany(const Leaving& way) {
-  platform::ReleaseLastFrame();
+  test::TestGraphics().ReleaseLastFrame();
   const std::size_t before = LiveImageBytes();
   for (int visit = 0; visit < way.visits; ++visit) {
     std::unique_ptr<Scene> screen = way.build();
     const std::string name = NameOf(*screen);
-    platform::SetCurrentInput(test::Idle(5, 5));
+    test::SetInput(test::Idle(5, 5));
     ASSERT_EQ(screen->Update(), nullptr) << name << " left at its first tick";
     ShowFrame(*screen);
     way.leave(*screen);
@@ -163,14 +163,14 @@ void VisitMany(const Leaving& way) {
         << name << " still held " << atHandOver - LiveImageBytes() << " picture bytes when " << NameOf(*next)
         << " was built (visit " << visit + 1 << ")";
     next.reset();
-    platform::ReleaseLastFrame();
+    test::TestGraphics().ReleaseLastFrame();
     ASSERT_EQ(before, LiveImageBytes()) << "after leaving " << name << " " << visit + 1
                                         << " times, pictures of it or of the next screen stay alive";
   }
 }
 
 TEST_F(ScreenChanges, EachScreenLetsGoOfItsPicturesBeforeTheNextIsBuiltAndNothingStays) {
-  Graphics& g = *Graphics::Current();
+  Graphics& g = test::TestGraphics();
   g.window().SetFullscreen(false);
   g.ResizeWindow(960, 540);
   for (const Leaving& way : Leavings()) {

@@ -169,7 +169,7 @@ TEST(StageDrawTest, InsetShowsThroughBrokenCellsOnlyWhileItRuns) {
   int tick = 0;
   for (const auto& e : expected) {
     while (tick < e.tick) {
-      platform::SetCurrentInput(Idle(0));
+      test::SetInput(Idle(0));
       s->Update();
       ++tick;
     }

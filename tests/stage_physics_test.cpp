@@ -35,7 +35,7 @@ BlockMap QuietMap() {
 }
 
 std::unique_ptr<Scene> Tick(GameScene& s, const platform::InputState& in) {
-  platform::SetCurrentInput(in);
+  test::SetInput(in);
   return s.Update();
 }
 
@@ -117,7 +117,7 @@ TEST(LaunchTest, LeavesUpAndRightWhateverTheOldVelocity) {
 TEST(LaunchTest, OnlyAPressInThisTickLaunches) {
   auto s = MakeStage(QuietMap());
   // The press that opened the stage was input of an earlier tick; the button is still down now.
-  platform::SetCurrentInput(Click(960, 540));
+  test::SetInput(Click(960, 540));
   for (int i = 0; i < 30; ++i) Tick(*s, Idle(960, 540));
   EXPECT_EQ(s->stage.gameState, 0);
   Tick(*s, Click(960, 540));

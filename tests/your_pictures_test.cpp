@@ -69,10 +69,9 @@ class PicturesTest : public MenuTest {
   void SetUp() override {
     MenuTest::SetUp();
     script = std::make_shared<PickerScript>();
-    platform::SetFilePickerFactory([s = script] { return std::make_unique<FakePicker>(s); });
+    test::TestServices().newFilePicker = [s = script] { return std::make_unique<FakePicker>(s); };
   }
   void TearDown() override {
-    platform::SetFilePickerFactory({});
     MenuTest::TearDown();
   }
 

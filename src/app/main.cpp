@@ -52,7 +52,7 @@ bool leadsToDownloads(const Scene& scene, const platform::InputState& in) {
 }
 
 // True while the tick must not reach the screen.
-bool holdForDownloads(Game::PageState& page, const Scene& scene) {
+bool holdForDownloads(Game::PageState& page, Services& services, const Scene& scene) {
   const platform::Downloads state = platform::DownloadState();
   if (page.heldPress) {
     if (state == platform::Downloads::Pending) return true;
@@ -61,7 +61,7 @@ bool holdForDownloads(Game::PageState& page, const Scene& scene) {
       page.downloadFailed = true;
       return true;
     }
-    platform::SetCurrentInput(*page.heldPress);  // everything is here: the press acts now
+    services.input = *page.heldPress;  // everything is here: the press acts now
     page.heldPress.reset();
     return false;
   }
@@ -69,7 +69,7 @@ bool holdForDownloads(Game::PageState& page, const Scene& scene) {
     page.downloadFailed = false;
     return false;
   }
-  const platform::InputState& in = platform::CurrentInput();
+  const platform::InputState& in = services.input;
   if (!leadsToDownloads(scene, in)) return false;
   if (state == platform::Downloads::Failed) platform::RetryDownloads();
   page.downloadFailed = false;
@@ -104,17 +104,18 @@ void drawDownloadState(const Game::PageState& page, platform::Image& screen) {
 
 }  // namespace
 
-bool Game::Update() {
+bool Game::Update(const platform::InputState& input) {
+  services.input = input;
   if (platform::InPage()) {
     // Control+W belongs to the browser; the page never closes itself.
-    if (holdForDownloads(page, *scene)) return false;
+    if (holdForDownloads(page, services, *scene)) return false;
     // Files being added to the player's pictures move on a part a tick, but never during a stage.
     if (dynamic_cast<const GameScene*>(scene.get()) == nullptr) services.imports.Step();
   } else {
     HandleQuit(services);
     if (services.quitRequested) return true;
   }
-  services.sound.HandleSoundKeys();
+  services.sound.HandleSoundKeys(services.input);
   if (auto next = scene->Update()) {
     scene = std::move(next);
     const Scene& shown = *scene;
@@ -130,7 +131,7 @@ void Game::updateCursor() {
   const bool hide = scene->HidesCursor();
   if (hide == cursorHidden_) return;
   cursorHidden_ = hide;
-  platform::CurrentWindow().SetCursorVisible(!hide);
+  services.window->SetCursorVisible(!hide);
 }
 
 void Game::Draw(platform::Image& screen) {
@@ -191,6 +192,8 @@ int RunGame(const StartOptions& start) {
     LogFatal(graphics.error().Text());
     return 1;
   }
+  services->graphics = graphics.value().get();
+  services->window = &graphics.value()->window();
 
   auto game = NewGame(*services, start.picture.value_or(""), start.replay.value_or(""));
   // Several files opened with the game: the first plays, the others are kept, as a drop of several does.

@@ -20,8 +20,9 @@ class Game : public platform::LoopGame {
   // `services` outlives the game.
   explicit Game(Services& services) : services(services) {}
 
-  // One tick: the quit keys, then the current screen's Update. Returns true to end the loop.
-  bool Update() override;
+  // One tick: the quit keys, then the current screen's Update, with `input` as the services' input.
+  // Returns true to end the loop.
+  bool Update(const platform::InputState& input) override;
   // One frame: the current screen's Draw.
   void Draw(platform::Image& screen) override;
   // Always the 1920 x 1080 logical screen.

@@ -60,9 +60,8 @@ void SoundControls::LoadSoundLevel() {
   applyLevel();
 }
 
-void SoundControls::HandleSoundKeys() {
+void SoundControls::HandleSoundKeys(const platform::InputState& in) {
   if (indicatorTicks_ > 0) --indicatorTicks_;
-  const auto& in = platform::CurrentInput();
   SoundLevel level = level_;
   if (in.IsJustPressed(platform::Key::M)) level.muted = !level.muted;
   const bool down = in.IsJustPressed(platform::Key::Minus) || in.IsJustPressed(platform::Key::PadLeftShoulder);

@@ -6,6 +6,7 @@
 
 #include "game/audio.h"
 #include "platform/image.h"
+#include "platform/input.h"
 
 namespace tessarine {
 
@@ -37,7 +38,7 @@ class SoundControls {
   void LoadSoundLevel();
   // One tick: M mutes or unmutes, '-' and '=' (or the pad's shoulders) step the volume down and up
   // (unmuting it). A change is applied, saved and shown. Also counts the indicator down.
-  void HandleSoundKeys();
+  void HandleSoundKeys(const platform::InputState& in);
   // Draws the indicator while it is up: ten bars at the top centre of the screen.
   void DrawSoundIndicator(platform::Image& screen) const;
   // Ticks left before the indicator goes (0: not shown).

@@ -6,12 +6,6 @@
 
 namespace tessarine::platform {
 
-namespace {
-
-std::function<std::unique_ptr<FilePicker>()> pickerFactory;
-
-}  // namespace
-
 namespace detail {
 
 std::vector<std::string> PickerOutputPaths(const std::string& output) {
@@ -30,11 +24,6 @@ std::vector<std::string> PickerOutputPaths(const std::string& output) {
 
 }  // namespace detail
 
-std::unique_ptr<FilePicker> NewSystemFilePicker() {
-  if (pickerFactory) return pickerFactory();
-  return detail::NewPortFilePicker();
-}
-
-void SetFilePickerFactory(std::function<std::unique_ptr<FilePicker>()> factory) { pickerFactory = std::move(factory); }
+std::unique_ptr<FilePicker> NewSystemFilePicker() { return detail::NewPortFilePicker(); }
 
 }  // namespace tessarine::platform

@@ -28,9 +28,6 @@ class FilePicker {
 // elsewhere zenity or kdialog, whichever is found on PATH first.
 std::unique_ptr<FilePicker> NewSystemFilePicker();
 
-// Replaces what NewSystemFilePicker makes (tests install a fake); an empty function restores the system's.
-void SetFilePickerFactory(std::function<std::unique_ptr<FilePicker>()> factory);
-
 namespace detail {
 // The command line of the first picker program found in the folders of `pathVariable` (a PATH value),
 // or nothing. Picks zenity, then kdialog.

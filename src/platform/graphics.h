@@ -19,11 +19,6 @@ namespace tessarine::platform {
 // the user (through SDL_VIDEODRIVER; empty when not set): the game would then run unseen.
 bool IsUnseenVideoDriver(std::string_view driver, std::string_view requested);
 
-// The open window's ReleaseLastFrame, for a screen about to make way for another: once it has dropped
-// its own pictures, nothing holds them, and the next screen's pictures are made in their place
-// instead of beside them. Does nothing without a window.
-void ReleaseLastFrame();
-
 // Owns SDL's video subsystem, the game window and its renderer. Exactly one exists at a time; images
 // (image.h) are made on it and must not outlive it.
 class Graphics {
@@ -61,7 +56,9 @@ class Graphics {
   // targets: whenever the window may no longer hold the last frame).
   void Invalidate();
   // Lets go of the pictures that the last frame drew, which are otherwise kept until the next frame
-  // replaces it (to redraw the window without one). The next frame composes the whole screen.
+  // replaces it (to redraw the window without one). The next frame composes the whole screen. For a
+  // screen about to make way for another: once it has dropped its own pictures, nothing holds them,
+  // and the next screen's pictures are made in their place instead of beside them.
   void ReleaseLastFrame();
 
   // What the last Present did, for tests and benchmarks.
@@ -79,10 +76,6 @@ class Graphics {
   void ResizeWindow(int width, int height);
   // Maps a window position (in window coordinates) to logical screen pixels, fractional.
   void WindowToLogical(int windowX, int windowY, double& logicalX, double& logicalY) const;
-
-  // The live Graphics, or nullptr. Image creation uses it.
-  static Graphics* Current();
-
 
  private:
   // The SDL side (sdl/sdl_util.h), which only the SDL port reaches, through GraphicsAccess.

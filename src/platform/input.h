@@ -94,9 +94,4 @@ struct InputState {
   }
 };
 
-// The input of the tick being run. The loop (or a test) sets it before each Update.
-const InputState& CurrentInput();
-// Replaces the input that CurrentInput() answers.
-void SetCurrentInput(const InputState& input);
-
 }  // namespace tessarine::platform

@@ -19,8 +19,8 @@ inline constexpr int kTicksPerSecond = 60;
 class LoopGame {
  public:
   virtual ~LoopGame() = default;
-  // One tick. Returns true to end the loop normally.
-  virtual bool Update() = 0;
+  // One tick with its input. Returns true to end the loop normally.
+  virtual bool Update(const InputState& input) = 0;
   // One frame onto the logical screen.
   virtual void Draw(Image& screen) = 0;
   // The logical screen size for an outside (window) size.
@@ -28,8 +28,7 @@ class LoopGame {
 };
 
 // Runs the loop until Update asks to end or the window is closed (normal end: no error), or until the
-// platform fails (the error). Refreshes CurrentInput() before each tick and installs the window as
-// CurrentWindow() while it runs.
+// platform fails (the error).
 MaybeError RunLoop(LoopGame& game, Graphics& graphics);
 
 // Queue events as the window system would deliver them to the loop (for tests and tools).

@@ -19,9 +19,4 @@ class Window {
   virtual void SetCursorVisible(bool visible) = 0;
 };
 
-// The game's window; set by the loop (or a test) for as long as the window lives.
-Window& CurrentWindow();
-// Installs `window` as CurrentWindow() (nullptr uninstalls it).
-void SetCurrentWindow(Window* window);
-
 }  // namespace tessarine::platform

@@ -26,8 +26,8 @@ std::optional<std::string> LoadResultScene(ResultScene& scene, const std::string
 }
 
 std::unique_ptr<Scene> ResultScene::Update() {
-  HandleWindowRestore();
-  const auto& in = platform::CurrentInput();
+  HandleWindowRestore(services);
+  const auto& in = services.input;
   if (in.leftJustPressed && returnButtonImage.Contains(in.CursorXInt(), in.CursorYInt())) {
     services.audio.StopBGM();
     PlaySelectSound(services.audio);
@@ -51,7 +51,7 @@ void ResultScene::Draw(platform::Image& screen) {
   screen.DrawImage(bgImage);
   returnButtonImage.Draw(screen);
   // Set after drawing: the hover look shows from the next frame on.
-  const auto& in = platform::CurrentInput();
+  const auto& in = services.input;
   returnButtonImage.SetFrame(returnButtonImage.Contains(in.CursorXInt(), in.CursorYInt()) || focus.Is(0) ? 1 : 0);
 }
 

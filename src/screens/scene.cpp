@@ -8,29 +8,26 @@ namespace tessarine {
 
 std::unique_ptr<Scene> Scene::LeaveFor(const std::function<std::unique_ptr<Scene>()>& next) {
   ReleasePictures();
-  platform::ReleaseLastFrame();
+  if (services.graphics != nullptr) services.graphics->ReleaseLastFrame();
   return next();
 }
 
 void HandleQuit(Services& services) {
-  const auto& in = platform::CurrentInput();
+  const auto& in = services.input;
   if (!in.IsJustPressed(platform::Key::W)) return;
   if (in.ControlHeld() || in.MetaHeld()) services.quitRequested = true;
 }
 
-void toggleFullscreen() {
-  auto& window = platform::CurrentWindow();
+void toggleFullscreen(platform::Window& window) {
   window.SetFullscreen(!window.IsFullscreen());
 }
 
-bool isExpanded() {
-  const auto& window = platform::CurrentWindow();
+bool isExpanded(const platform::Window& window) {
   if (window.IsMaximized()) return true;
   return window.IsFullscreen();
 }
 
-void restoreWindow() {
-  auto& window = platform::CurrentWindow();
+void restoreWindow(platform::Window& window) {
   if (window.IsFullscreen()) {
     window.SetFullscreen(false);
   } else {
@@ -38,10 +35,11 @@ void restoreWindow() {
   }
 }
 
-void HandleWindowRestore() {
-  const auto& in = platform::CurrentInput();
-  if (in.IsJustPressed(platform::Key::F11)) toggleFullscreen();
-  if (isExpanded() && in.IsJustPressed(platform::Key::Escape)) restoreWindow();
+void HandleWindowRestore(Services& services) {
+  const auto& in = services.input;
+  platform::Window& window = *services.window;
+  if (in.IsJustPressed(platform::Key::F11)) toggleFullscreen(window);
+  if (isExpanded(window) && in.IsJustPressed(platform::Key::Escape)) restoreWindow(window);
 }
 
 }  // namespace tessarine

@@ -39,12 +39,12 @@ void HandleQuit(Services& services);
 
 // The window keys, first step of every screen's tick: F11 toggles fullscreen, then Escape restores an
 // expanded (fullscreen or maximised) window.
-void HandleWindowRestore();
+void HandleWindowRestore(Services& services);
 // Switches fullscreen to the opposite of its current state.
-void toggleFullscreen();
+void toggleFullscreen(platform::Window& window);
 // True when the window is maximised, otherwise when it is fullscreen.
-bool isExpanded();
+bool isExpanded(const platform::Window& window);
 // Leaves fullscreen when fullscreen, otherwise restores the (maximised) window.
-void restoreWindow();
+void restoreWindow(platform::Window& window);
 
 }  // namespace tessarine

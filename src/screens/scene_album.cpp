@@ -69,10 +69,10 @@ std::unique_ptr<Scene> NewAlbumScene(Services& services) {
 }
 
 std::unique_ptr<Scene> AlbumScene::Update() {
-  HandleWindowRestore();
+  HandleWindowRestore(services);
   services.audio.EnsureBGMLooping();
 
-  const auto& in = platform::CurrentInput();
+  const auto& in = services.input;
   const std::int64_t cx = in.CursorXInt();
   const std::int64_t cy = in.CursorYInt();
 
@@ -103,7 +103,7 @@ std::unique_ptr<Scene> AlbumScene::updateMenuFocus() {
   }
   targets.push_back(MenuFocus::CentreOf(returnButtonImage));
 
-  const MenuCommand command = focus.Update(platform::CurrentInput(), targets);
+  const MenuCommand command = focus.Update(services.input, targets);
   const auto focused = focus.Focused();
   if (command.back || (command.press && focused == kStageCount)) {
     services.audio.StopBGM();
@@ -128,7 +128,7 @@ void AlbumScene::ReleasePictures() {
 void AlbumScene::Draw(platform::Image& screen) {
   screen.DrawImage(bgImage);
 
-  const auto& in = platform::CurrentInput();
+  const auto& in = services.input;
   const std::int64_t cx = in.CursorXInt();
   const std::int64_t cy = in.CursorYInt();
 

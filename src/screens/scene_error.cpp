@@ -18,7 +18,7 @@ constexpr double kTextTop = 20;
 std::unique_ptr<Scene> NewErrorScene(Services& services, const std::string& message) { return std::make_unique<ErrorScene>(services, message); }
 
 std::unique_ptr<Scene> ErrorScene::Update() {
-  HandleWindowRestore();
+  HandleWindowRestore(services);
   return nullptr;
 }
 

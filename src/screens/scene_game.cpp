@@ -136,7 +136,7 @@ void GameScene::StartPlayback(Replay replay) {
 }
 
 std::unique_ptr<Scene> GameScene::updatePlayback() {
-  const auto& in = platform::CurrentInput();
+  const auto& in = services.input;
   auto finish = [this](const char* how) -> std::unique_ptr<Scene> {
     std::printf("%s\n", playback->Verdict(stage, how).c_str());
     std::fflush(stdout);
@@ -271,11 +271,11 @@ void GameScene::Draw(platform::Image& screen) {
 
 std::unique_ptr<Scene> GameScene::Update() {
   probe::NoteStage(stage.ballX, stage.ballY, stage.ballVX, stage.ballVY, stage.panelX, stage.gameState, paused);
-  HandleWindowRestore();
+  HandleWindowRestore(services);
   if (playback) return updatePlayback();
   if (updatePause()) return nullptr;
   services.audio.EnsureBGMLooping();
-  const TickInput input = MakeTickInput(platform::CurrentInput());
+  const TickInput input = MakeTickInput(services.input);
   const StepResult result = stage.Step(input);
   if (recording) recording->Add(input, stage);
   ApplyEvents(result);
@@ -284,7 +284,7 @@ std::unique_ptr<Scene> GameScene::Update() {
 }
 
 bool GameScene::updatePause() {
-  const auto& in = platform::CurrentInput();
+  const auto& in = services.input;
   const bool toggle = in.IsJustPressed(platform::Key::P) || in.IsJustPressed(platform::Key::PadStart);
   if (paused) {
     // The resuming click only resumes: it neither launches the ball nor moves anything in this tick.

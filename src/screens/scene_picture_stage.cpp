@@ -79,7 +79,7 @@ PreparePictureScene::~PreparePictureScene() {
 }
 
 std::unique_ptr<Scene> PreparePictureScene::Update() {
-  HandleWindowRestore();
+  HandleWindowRestore(services);
   std::optional<Result<PictureStage>> done;
   if (steps) {
     if (frames == 0) return nullptr;
@@ -94,7 +94,7 @@ std::unique_ptr<Scene> PreparePictureScene::Update() {
   // This screen's pictures and the window's last frame go before the next screen's are made in their place.
   page = {};
   dotImage = {};
-  platform::ReleaseLastFrame();
+  if (services.graphics != nullptr) services.graphics->ReleaseLastFrame();
   if (!stage) return flow::PictureError(services, path, stage.error().Text());
   return flow::PictureGame(services, std::move(stage.value().background), std::move(stage.value().foreground),
                            stage.value().fileHash, stage.value().hash);
@@ -141,8 +141,8 @@ std::unique_ptr<Scene> NewReplayErrorScene(Services& services, const std::string
 }
 
 std::unique_ptr<Scene> PictureErrorScene::Update() {
-  HandleWindowRestore();
-  const platform::InputState& in = platform::CurrentInput();
+  HandleWindowRestore(services);
+  const platform::InputState& in = services.input;
   const MenuCommand keys = ReadMenuCommand(in);
   if (!in.leftJustPressed && !keys.press && !keys.back) return nullptr;
   PlaySelectSound(services.audio);
@@ -178,7 +178,7 @@ void PictureWinScene::Draw(platform::Image& screen) {
   screen.DrawImage(bannerImage, op);
   returnButtonImage.Draw(screen);
   // Set after drawing, as on the other result screens: the hover look shows from the next frame on.
-  const auto& in = platform::CurrentInput();
+  const auto& in = services.input;
   returnButtonImage.SetFrame(returnButtonImage.Contains(in.CursorXInt(), in.CursorYInt()) ? 1 : 0);
 }
 

@@ -45,10 +45,10 @@ std::unique_ptr<Scene> NewShowScene(Services& services, const std::string& code,
 }
 
 std::unique_ptr<Scene> ShowScene::Update() {
-  HandleWindowRestore();
+  HandleWindowRestore(services);
   services.audio.EnsureBGMLooping();
   // Enter or the pad's A moves on as a click does.
-  const auto& in = platform::CurrentInput();
+  const auto& in = services.input;
   if (!in.leftJustPressed && !ReadMenuCommand(in).press) return nullptr;
   PlaySelectSound(services.audio);
   if (number == kLastPicture) return LeaveFor([&services = services] { return flow::Album(services); });

@@ -112,11 +112,11 @@ bool TitleScene::isClearAll() const {
 }
 
 std::unique_ptr<Scene> TitleScene::Update() {
-  HandleWindowRestore();
+  HandleWindowRestore(services);
   services.audio.EnsureBGMLooping();
   titleImage.Update();
 
-  const auto& in = platform::CurrentInput();
+  const auto& in = services.input;
   const std::int64_t cx = in.CursorXInt();
   const std::int64_t cy = in.CursorYInt();
 
@@ -134,7 +134,7 @@ std::unique_ptr<Scene> TitleScene::Update() {
     }
     if (albumIconImage.Contains(cx, cy)) return leaveFor([&services = services] { return flow::Album(services); });
     if (frameIndex >= kIconsEntry && picturesButton.Contains(cx, cy)) return leaveFor([&services = services] { return flow::YourPictures(services); });
-    if (windowSizeImage.Contains(cx, cy)) toggleFullscreen();
+    if (windowSizeImage.Contains(cx, cy)) toggleFullscreen(*services.window);
   }
   if (auto next = updateMenuFocus()) return next;
 
@@ -166,14 +166,14 @@ std::unique_ptr<Scene> TitleScene::updateMenuFocus() {
   targets.push_back(MenuFocus::CentreOf(windowSizeImage));
   targets.push_back(MenuFocus::CentreOf(picturesButton));
 
-  const MenuCommand command = focus.Update(platform::CurrentInput(), targets);
+  const MenuCommand command = focus.Update(services.input, targets);
   const auto focused = focus.Focused();
   if (!command.press || !focused) return nullptr;
   if (*focused < kStageCount) {
     return leaveFor([&] { return flow::Game(services, StageCode(static_cast<std::int64_t>(*focused) + 1)); });
   }
   if (*focused == kAlbumTarget) return leaveFor([&services = services] { return flow::Album(services); });
-  if (*focused == kWindowSizeTarget) toggleFullscreen();
+  if (*focused == kWindowSizeTarget) toggleFullscreen(*services.window);
   if (*focused == kPicturesTarget) return leaveFor([&services = services] { return flow::YourPictures(services); });
   return nullptr;
 }
@@ -197,7 +197,7 @@ void TitleScene::Draw(platform::Image& screen) {
   screen.DrawImage(bgImage);
   titleImage.Draw(screen);
 
-  const auto& in = platform::CurrentInput();
+  const auto& in = services.input;
   const std::int64_t cx = in.CursorXInt();
   const std::int64_t cy = in.CursorYInt();
 
@@ -223,7 +223,7 @@ void TitleScene::Draw(platform::Image& screen) {
   albumIconImage.Draw(screen);
 
   const bool overSize = windowSizeImage.Contains(cx, cy) || focus.Is(kStageCount + 1);
-  if (platform::CurrentWindow().IsFullscreen()) {
+  if ((*services.window).IsFullscreen()) {
     windowSizeImage.SetFrame(overSize ? kFrameFullscreenHover : kFrameFullscreen);
   } else {
     windowSizeImage.SetFrame(overSize ? kFrameHover : kFrameNormal);

@@ -267,7 +267,7 @@ void YourPicturesScene::setStatus(const std::string& text) {
 }
 
 void YourPicturesScene::openPicker() {
-  if (!picker) picker = platform::NewSystemFilePicker();
+  if (!picker) picker = services.newFilePicker();
   if (picker->IsOpen()) return;  // one dialog at a time
   if (!picker->Open()) {
     noPicker = true;
@@ -327,9 +327,9 @@ std::unique_ptr<Scene> YourPicturesScene::pressTile(int slot) {
 }
 
 std::unique_ptr<Scene> YourPicturesScene::Update() {
-  HandleWindowRestore();
+  HandleWindowRestore(services);
   services.audio.EnsureBGMLooping();
-  const auto& in = platform::CurrentInput();
+  const auto& in = services.input;
   const std::int64_t cx = in.CursorXInt();
   const std::int64_t cy = in.CursorYInt();
 
@@ -427,7 +427,7 @@ void YourPicturesScene::Draw(platform::Image& screen) {
   titleAt.geoM.Translate((kScreenWidth - titleImage.Width()) / 2.0, kTitleTop);
   screen.DrawImage(titleImage, titleAt);
 
-  const auto& in = platform::CurrentInput();
+  const auto& in = services.input;
   const std::int64_t cx = in.CursorXInt();
   const std::int64_t cy = in.CursorYInt();
 
@@ -495,9 +495,9 @@ void YourPicturesScene::Draw(platform::Image& screen) {
 }
 
 std::unique_ptr<Scene> PictureViewScene::Update() {
-  HandleWindowRestore();
+  HandleWindowRestore(services);
   services.audio.EnsureBGMLooping();
-  const auto& in = platform::CurrentInput();
+  const auto& in = services.input;
   const MenuCommand keys = ReadMenuCommand(in);
   if (!in.leftJustPressed && !keys.press && !keys.back) return nullptr;
   PlaySelectSound(services.audio);

@@ -19,21 +19,28 @@ namespace tessarine::test {
 namespace {
 
 FakeWindow gWindow;
+std::unique_ptr<platform::Graphics> gGraphics;
 std::filesystem::path gSaveRoot;
 // The audio output of the test program (main opens it), and the services of the running test on it.
 std::unique_ptr<platform::AudioContext> gAudio;
 std::unique_ptr<Services> gServices;
+
+// Services on the test audio output and the fake window.
+std::unique_ptr<Services> newServices() {
+  auto services = std::make_unique<Services>(gAudio.get());
+  services->graphics = gGraphics.get();
+  services->window = &gWindow;
+  return services;
+}
 
 // Before each test: normal window, no input, an empty save folder, fresh services. After it, the
 // services go (the importer finishes, the sounds stop).
 class ResetEachTest : public ::testing::EmptyTestEventListener {
   void OnTestStart(const ::testing::TestInfo&) override {
     gWindow = FakeWindow{};
-    platform::SetCurrentWindow(&gWindow);
-    platform::SetCurrentInput(platform::InputState{});
     std::filesystem::remove_all(gSaveRoot);
     std::filesystem::create_directories(gSaveRoot);
-    gServices = std::make_unique<Services>(gAudio.get());
+    gServices = newServices();
   }
   void OnTestEnd(const ::testing::TestInfo&) override { gServices.reset(); }
 };
@@ -42,8 +49,12 @@ class ResetEachTest : public ::testing::EmptyTestEventListener {
 
 FakeWindow& TestWindow() { return gWindow; }
 
+platform::Graphics& TestGraphics() { return *gGraphics; }
+
+void SetInput(const platform::InputState& input) { TestServices().input = input; }
+
 Services& TestServices() {
-  if (!gServices) gServices = std::make_unique<Services>(gAudio.get());  // outside a test (a suite's set-up)
+  if (!gServices) gServices = newServices();  // outside a test (a suite's set-up)
   return *gServices;
 }
 
@@ -56,7 +67,7 @@ bool ReopenTestAudio(std::string* printed) {
   if (printed != nullptr) *printed = out;
   EXPECT_TRUE(context.ok()) << (context.ok() ? "" : context.error().Text());
   if (context.ok()) gAudio = std::move(context).value();
-  gServices = std::make_unique<Services>(gAudio.get());
+  gServices = newServices();
   return context.ok();
 }
 const std::filesystem::path& SaveRoot() { return gSaveRoot; }
@@ -81,6 +92,7 @@ int main(int argc, char** argv) {
     fprintf(stderr, "cannot open the test window: %s\n", graphics.error().Text().c_str());
     return 1;
   }
+  test::gGraphics = std::move(graphics).value();
   // The audio context that decoders and players need, on the driver the environment names.
   auto audio = platform::AudioContext::Open();
   if (!audio) {
@@ -92,6 +104,7 @@ int main(int argc, char** argv) {
   const int rc = RUN_ALL_TESTS();
   test::gServices.reset();
   test::gAudio.reset();
+  test::gGraphics.reset();
   std::filesystem::remove_all(test::gSaveRoot);
   return rc;
 }

@@ -43,6 +43,10 @@ class FakeWindow : public platform::Window {
 
 // The fake window installed for every test (reset to normal before each test).
 FakeWindow& TestWindow();
+// The test program's graphics: a hidden window on SDL's dummy video driver.
+platform::Graphics& TestGraphics();
+// Makes `input` the input of the tick the test runs next (the test services' input).
+void SetInput(const platform::InputState& input);
 
 // The game's services of the running test: made fresh before each test on the test program's audio
 // output (every test starts with the default sound level, no asset overrides, no imports), and gone

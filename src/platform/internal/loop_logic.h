@@ -164,14 +164,13 @@ class InputAccumulator {
   std::vector<std::string> droppedFiles_;
 };
 
-// Runs the ticks due at `nowNs`, each with its own input snapshot installed as CurrentInput(). Returns
+// Runs the ticks due at `nowNs`, each given its own input snapshot. Returns
 // true when an Update asked to end the loop (no later tick of the frame runs).
 inline bool RunDueTicks(LoopGame& game, TickScheduler& scheduler, InputAccumulator& input, std::uint64_t nowNs,
                         double cursorX, double cursorY) {
   const int ticks = scheduler.TakeDueTicks(nowNs);
   for (int i = 0; i < ticks; ++i) {
-    SetCurrentInput(input.TakeTick(cursorX, cursorY));
-    if (game.Update()) return true;
+    if (game.Update(input.TakeTick(cursorX, cursorY))) return true;
   }
   return false;
 }
@@ -230,8 +229,7 @@ inline LoopEnd RunPacedLoop(LoopGame& game, LoopPlatform& platform, const LoopPa
   const auto ticksWithFrames = [&](std::uint64_t ns) {
     const int ticks = scheduler.TakeDueTicks(ns, std::max(maxTicksPerFrame, pacing.ticksPerIdleWake + 1));
     for (int i = 0; i < ticks; ++i) {
-      SetCurrentInput(input.TakeTick(cursorX, cursorY));
-      if (game.Update()) return true;
+      if (game.Update(input.TakeTick(cursorX, cursorY))) return true;
       stillFrames = platform.DrawFrame() ? stillFrames + 1 : 0;
     }
     return false;

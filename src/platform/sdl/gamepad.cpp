@@ -9,12 +9,6 @@ namespace tessarine::platform {
 
 namespace {
 
-// Open pads by joystick instance id.
-std::map<SDL_JoystickID, SDL_GameController*>& openPads() {
-  static std::map<SDL_JoystickID, SDL_GameController*> pads;
-  return pads;
-}
-
 // The game's key for a pad button it looks at.
 std::optional<Key> keyOf(Uint8 button) {
   switch (button) {
@@ -57,16 +51,13 @@ void readStick(SDL_JoystickID which, InputAccumulator& input) {
                    SDL_GameControllerGetAxis(pad, SDL_CONTROLLER_AXIS_LEFTY));
 }
 
-SDL_Joystick* gVirtualPad = nullptr;
-int gVirtualPadIndex = -1;
-
 }  // namespace
 
 Gamepads::Gamepads() { ready_ = SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) == 0; }
 
 Gamepads::~Gamepads() {
-  for (auto& [id, pad] : openPads()) SDL_GameControllerClose(pad);
-  openPads().clear();
+  for (auto& [id, pad] : pads_) SDL_GameControllerClose(pad);
+  pads_.clear();
   if (ready_) SDL_QuitSubSystem(SDL_INIT_GAMECONTROLLER);
 }
 
@@ -75,13 +66,13 @@ bool Gamepads::Handle(const SDL_Event& event, InputAccumulator& input) {
     case SDL_CONTROLLERDEVICEADDED:
       if (SDL_GameController* pad = SDL_GameControllerOpen(event.cdevice.which)) {
         const SDL_JoystickID id = SDL_JoystickInstanceID(SDL_GameControllerGetJoystick(pad));
-        if (!openPads().emplace(id, pad).second) SDL_GameControllerClose(pad);  // already open
+        if (!pads_.emplace(id, pad).second) SDL_GameControllerClose(pad);  // already open
       }
       return true;
     case SDL_CONTROLLERDEVICEREMOVED:
-      if (auto it = openPads().find(event.cdevice.which); it != openPads().end()) {
+      if (auto it = pads_.find(event.cdevice.which); it != pads_.end()) {
         SDL_GameControllerClose(it->second);
-        openPads().erase(it);
+        pads_.erase(it);
         releasePad(input);
       }
       return true;
@@ -105,10 +96,8 @@ bool Gamepads::Handle(const SDL_Event& event, InputAccumulator& input) {
   }
 }
 
-namespace virtual_pad {
-
-bool Attach() {
-  if (gVirtualPad != nullptr) return true;
+bool VirtualPad::Attach() {
+  if (joystick_ != nullptr) return true;
   // Tests run a hidden window that never has the focus, and SDL drops pad events without it.
   SDL_SetHint(SDL_HINT_JOYSTICK_ALLOW_BACKGROUND_EVENTS, "1");
   if (SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) != 0) return false;
@@ -118,38 +107,36 @@ bool Attach() {
   desc.naxes = SDL_CONTROLLER_AXIS_MAX;
   desc.nbuttons = SDL_CONTROLLER_BUTTON_MAX;
   desc.name = "Tessarine virtual pad";
-  gVirtualPadIndex = SDL_JoystickAttachVirtualEx(&desc);
-  if (gVirtualPadIndex < 0 || (gVirtualPad = SDL_JoystickOpen(gVirtualPadIndex)) == nullptr) {
-    if (gVirtualPadIndex >= 0) SDL_JoystickDetachVirtual(gVirtualPadIndex);
+  index_ = SDL_JoystickAttachVirtualEx(&desc);
+  if (index_ < 0 || (joystick_ = SDL_JoystickOpen(index_)) == nullptr) {
+    if (index_ >= 0) SDL_JoystickDetachVirtual(index_);
     SDL_QuitSubSystem(SDL_INIT_GAMECONTROLLER);
     return false;
   }
   return true;
 }
 
-void SetButton(Key button, bool down) {
-  if (gVirtualPad == nullptr) return;
+void VirtualPad::SetButton(Key button, bool down) {
+  if (joystick_ == nullptr) return;
   for (Uint8 b = 0; b < SDL_CONTROLLER_BUTTON_MAX; ++b) {
-    if (keyOf(b) == button) SDL_JoystickSetVirtualButton(gVirtualPad, b, down ? SDL_PRESSED : SDL_RELEASED);
+    if (keyOf(b) == button) SDL_JoystickSetVirtualButton(joystick_, b, down ? SDL_PRESSED : SDL_RELEASED);
   }
 }
 
-void SetStick(int x, int y) {
-  if (gVirtualPad == nullptr) return;
-  SDL_JoystickSetVirtualAxis(gVirtualPad, SDL_CONTROLLER_AXIS_LEFTX, static_cast<Sint16>(x));
-  SDL_JoystickSetVirtualAxis(gVirtualPad, SDL_CONTROLLER_AXIS_LEFTY, static_cast<Sint16>(y));
+void VirtualPad::SetStick(int x, int y) {
+  if (joystick_ == nullptr) return;
+  SDL_JoystickSetVirtualAxis(joystick_, SDL_CONTROLLER_AXIS_LEFTX, static_cast<Sint16>(x));
+  SDL_JoystickSetVirtualAxis(joystick_, SDL_CONTROLLER_AXIS_LEFTY, static_cast<Sint16>(y));
 }
 
-void Detach() {
-  if (gVirtualPad == nullptr) return;
-  SDL_JoystickClose(gVirtualPad);
-  SDL_JoystickDetachVirtual(gVirtualPadIndex);
-  gVirtualPad = nullptr;
-  gVirtualPadIndex = -1;
+void VirtualPad::Detach() {
+  if (joystick_ == nullptr) return;
+  SDL_JoystickClose(joystick_);
+  SDL_JoystickDetachVirtual(index_);
+  joystick_ = nullptr;
+  index_ = -1;
   SDL_QuitSubSystem(SDL_INIT_GAMECONTROLLER);
   SDL_ResetHint(SDL_HINT_JOYSTICK_ALLOW_BACKGROUND_EVENTS);
 }
-
-}  // namespace virtual_pad
 
 }  // namespace tessarine::platform

@@ -2,9 +2,15 @@
 // and left stick fed to the per-tick input like keys.
 #pragma once
 
+#include <cstdint>
+#include <map>
+
 #include "platform/internal/loop_logic.h"
 
+// SDL's types, named without its headers (which the tests do not see).
 union SDL_Event;
+struct _SDL_GameController;
+struct _SDL_Joystick;
 
 namespace tessarine::platform {
 
@@ -23,18 +29,31 @@ class Gamepads {
 
  private:
   bool ready_ = false;
+  // Open pads by joystick instance id (SDL_JoystickID).
+  std::map<std::int32_t, _SDL_GameController*> pads_;
 };
 
-// A pad made in software that SDL treats like a plugged-in one, for tests and tools.
-namespace virtual_pad {
-// Plugs it in; false (with nothing plugged) when SDL cannot make one.
-bool Attach();
-// Presses (down = true) or releases a pad button (Key::PadA ... Key::PadRightShoulder).
-void SetButton(Key button, bool down);
-// Moves the left stick to raw (x, y), each -32768 .. 32767.
-void SetStick(int x, int y);
-// Unplugs it.
-void Detach();
-}  // namespace virtual_pad
+// A pad made in software that SDL treats like a plugged-in one, for tests and tools; unplugged when it
+// goes.
+class VirtualPad {
+ public:
+  VirtualPad() = default;
+  ~VirtualPad() { Detach(); }
+  VirtualPad(const VirtualPad&) = delete;
+  VirtualPad& operator=(const VirtualPad&) = delete;
+
+  // Plugs it in; false (with nothing plugged) when SDL cannot make one.
+  bool Attach();
+  // Presses (down = true) or releases a pad button (Key::PadA ... Key::PadRightShoulder).
+  void SetButton(Key button, bool down);
+  // Moves the left stick to raw (x, y), each -32768 .. 32767.
+  void SetStick(int x, int y);
+  // Unplugs it.
+  void Detach();
+
+ private:
+  _SDL_Joystick* joystick_ = nullptr;
+  int index_ = -1;
+};
 
 }  // namespace tessarine::platform

@@ -228,7 +228,7 @@ void SdlGameWindow::Restore() { SDL_RestoreWindow(window_); }
 
 SDL_Renderer* CurrentRenderer() { return gCurrent != nullptr ? GraphicsAccess::Of(*gCurrent).renderer.get() : nullptr; }
 
-Graphics* Graphics::Current() { return gCurrent; }
+Graphics* CurrentGraphics() { return gCurrent; }
 
 Graphics::Graphics(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
 
@@ -364,10 +364,6 @@ void Graphics::ReleaseLastFrame() {
   f.previous.clear();
   f.previousValid = false;
   f.released = true;
-}
-
-void ReleaseLastFrame() {
-  if (Graphics* g = Graphics::Current()) g->ReleaseLastFrame();
 }
 
 const Graphics::PresentReport& Graphics::LastPresent() const { return impl_->frames->report; }

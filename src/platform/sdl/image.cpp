@@ -13,46 +13,61 @@ namespace tessarine::platform {
 
 namespace {
 
-// The source of stamps and store ids; 0 is never handed out.
-std::uint64_t gLastStamp = 0;
-// Stores made and writes to them, for ImageWrites.
-std::uint64_t gWrites = 0;
-// Pixel bytes held by the stores alive now.
-std::size_t gLiveBytes = 0;
-ScreenRecorder* gRecorder = nullptr;
+// The live graphics' renderer handle, or nullptr.
+RendererHandle* currentHandle() {
+  Graphics* g = CurrentGraphics();
+  return g != nullptr ? GraphicsAccess::Of(*g).handle.get() : nullptr;
+}
 
 // The most writes a store remembers; older ones count as a change of the whole store.
 constexpr std::size_t kWriteLogLength = 32;
 
 }  // namespace
 
-ScreenRecorder* ActiveRecorder() { return gRecorder; }
+ScreenRecorder* ActiveRecorder() {
+  RendererHandle* handle = currentHandle();
+  return handle != nullptr ? handle->recorder : nullptr;
+}
 
-std::size_t LiveImageBytes() { return gLiveBytes; }
+std::size_t LiveImageBytes() {
+  RendererHandle* handle = currentHandle();
+  return handle != nullptr ? handle->liveBytes : 0;
+}
 
-std::uint64_t ImageWrites() { return gWrites; }
+std::uint64_t ImageWrites() {
+  RendererHandle* handle = currentHandle();
+  return handle != nullptr ? handle->writes : 0;
+}
 
-void SetActiveRecorder(ScreenRecorder* recorder) { gRecorder = recorder; }
+void SetActiveRecorder(ScreenRecorder* recorder) {
+  if (RendererHandle* handle = currentHandle()) handle->recorder = recorder;
+}
 
 namespace detail {
 
 Surface::Surface(std::weak_ptr<RendererHandle> owner, SDL_Texture* texture, int width, int height)
     : owner(std::move(owner)), texture(texture), width(width), height(height) {
-  id = ++gLastStamp;
+  if (auto handle = this->owner.lock()) {
+    id = ++handle->lastStamp;
+    ++handle->writes;
+    handle->liveBytes += static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 4;
+  }
   stamp = id;
-  ++gWrites;
   loggedAfter = id;
-  gLiveBytes += static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 4;
 }
 
 Surface::~Surface() {
-  gLiveBytes -= static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 4;
-  if (auto handle = owner.lock(); handle && handle->renderer != nullptr) SDL_DestroyTexture(texture);
+  auto handle = owner.lock();
+  if (!handle) return;
+  handle->liveBytes -= static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 4;
+  if (handle->renderer != nullptr) SDL_DestroyTexture(texture);
 }
 
 void Surface::NoteWrite(const Rect& r) {
-  stamp = ++gLastStamp;
-  ++gWrites;
+  if (auto handle = owner.lock()) {
+    stamp = ++handle->lastStamp;
+    ++handle->writes;
+  }
   recentWrites.emplace_back(stamp, r);
   if (recentWrites.size() > kWriteLogLength) {
     loggedAfter = recentWrites.front().first;
@@ -125,7 +140,7 @@ void targetTexture(SDL_Renderer* r, SDL_Texture* texture, const Rect& clip) {
 // A new ARGB8888 render-target texture of w x h as a shared surface; cleared to transparent unless the
 // caller is about to overwrite every pixel anyway.
 std::shared_ptr<detail::Surface> newSurface(int width, int height, bool clear) {
-  Graphics* g = Graphics::Current();
+  Graphics* g = CurrentGraphics();
   if (g == nullptr || width <= 0 || height <= 0) return nullptr;
   SDL_Renderer* r = GraphicsAccess::Of(*g).renderer.get();
   SDL_Texture* texture = SDL_CreateTexture(r, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET, width, height);
@@ -161,7 +176,8 @@ bool coversSurface(const Rect& r, const detail::Surface& s) {
 // A store that the frame being recorded draws from keeps its pixels until the frame is drawn: writing
 // to it first draws the frame.
 void beforeWrite(const detail::Surface& s) {
-  if (s.recordedSource && gRecorder != nullptr) gRecorder->StopRecording();
+  if (!s.recordedSource) return;
+  if (ScreenRecorder* recorder = ActiveRecorder()) recorder->StopRecording();
 }
 
 // Angles this close to a whole degree count as that degree (keeps 90-degree turns exact).
@@ -198,7 +214,7 @@ Image Image::SubImage(Rect r) const {
 void Image::Fill(Color color) {
   if (!surface_ || CurrentRenderer() == nullptr || Width() <= 0 || Height() <= 0) return;
   if (surface_->recording) {
-    gRecorder->RecordFill(rect_, color);
+    ActiveRecorder()->RecordFill(rect_, color);
     return;
   }
   beforeWrite(*surface_);
@@ -209,7 +225,7 @@ void Image::Fill(Color color) {
 void Image::DrawImage(const Image& src, const DrawOptions& op) {
   if (!surface_ || !src.surface_ || CurrentRenderer() == nullptr || src.Width() <= 0 || src.Height() <= 0) return;
   // The screen as a source needs its real pixels.
-  if (src.surface_->recording) gRecorder->StopRecording();
+  if (src.surface_->recording) ActiveRecorder()->StopRecording();
   if (src.surface_ == surface_) {
     // Drawing a texture onto itself is undefined in SDL: go through a copy.
     Image copy = Blank(src.Width(), src.Height());
@@ -220,7 +236,7 @@ void Image::DrawImage(const Image& src, const DrawOptions& op) {
     return;
   }
   if (surface_->recording) {
-    gRecorder->RecordDraw(rect_, src.surface_, src.rect_, op);
+    ActiveRecorder()->RecordDraw(rect_, src.surface_, src.rect_, op);
     return;
   }
   beforeWrite(*surface_);
@@ -309,11 +325,13 @@ void detail::DrawRect(Surface& dst, const Rect& target, const Rect& clip, Surfac
 void Image::WritePixels(const std::vector<std::uint8_t>& rgba) {
   const std::size_t pixels = static_cast<std::size_t>(Width()) * static_cast<std::size_t>(Height());
   if (!surface_ || pixels == 0 || rgba.size() < pixels * 4) return;
-  if (surface_->recording) gRecorder->StopRecording();
+  if (surface_->recording) ActiveRecorder()->StopRecording();
   beforeWrite(*surface_);
   // Texture updates bypass the render queue: draws into this texture queued before must land first.
   if (SDL_Renderer* r = CurrentRenderer()) SDL_RenderFlush(r);
-  static std::vector<Uint32> chunk;
+  auto handle = surface_->owner.lock();
+  if (!handle) return;
+  std::vector<Uint32>& chunk = handle->uploadChunk;
   const int rowsPerChunk = std::max(1, static_cast<int>(kUploadChunkPixels / static_cast<std::size_t>(Width())));
   chunk.resize(static_cast<std::size_t>(rowsPerChunk) * static_cast<std::size_t>(Width()));
   bool allOpaque = true;
@@ -334,7 +352,7 @@ std::vector<std::uint8_t> Image::ReadPixels() const {
   std::vector<std::uint8_t> rgba(pixels * 4);
   SDL_Renderer* r = CurrentRenderer();
   if (!surface_ || r == nullptr || pixels == 0) return rgba;
-  if (surface_->recording) gRecorder->StopRecording();
+  if (surface_->recording) ActiveRecorder()->StopRecording();
   targetTexture(r, surface_->texture, rect_);
   const SDL_Rect src = toSdl(rect_);
   SDL_RenderReadPixels(r, &src, SDL_PIXELFORMAT_RGBA32, rgba.data(), Width() * 4);

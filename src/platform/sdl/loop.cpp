@@ -206,14 +206,6 @@ void cursorInWindow(SDL_Window* window, int& x, int& y) {
   y = globalY - windowY;
 }
 
-// Uninstalls the SDL window from CurrentWindow() when the loop ends.
-struct WindowInstallation {
-  explicit WindowInstallation(Window& window) { SetCurrentWindow(&window); }
-  ~WindowInstallation() { SetCurrentWindow(nullptr); }
-  WindowInstallation(const WindowInstallation&) = delete;
-  WindowInstallation& operator=(const WindowInstallation&) = delete;
-};
-
 // Video drivers whose event wait sleeps until input arrives; the others poll, which costs more than
 // waking every tick.
 bool waitsForEvents(const char* driver) {
@@ -315,8 +307,7 @@ constexpr int kTicksPerRest = LoopPacing{}.ticksPerIdleWake;
 
 struct WebLoop {
   WebLoop(LoopGame& game, Graphics& graphics)
-      : installed(graphics.window()), platform(game, graphics), scheduler(kTicksPerSecond, kMaxTicksPerFrame) {}
-  WindowInstallation installed;
+      : platform(game, graphics), scheduler(kTicksPerSecond, kMaxTicksPerFrame) {}
   SdlLoopPlatform platform;
   TickScheduler scheduler;
   InputAccumulator input;
@@ -357,8 +348,7 @@ void webFrame(void* arg) {
   loop.rested = false;
   const int ticks = loop.scheduler.TakeDueTicks(loop.platform.NowNs(), cap);
   for (int i = 0; i < ticks; ++i) {
-    SetCurrentInput(loop.input.TakeTick(x, y));
-    loop.game->Update();  // a request to end is not the page's to follow
+    loop.game->Update(loop.input.TakeTick(x, y));  // a request to end is not the page's to follow
   }
   if (ticks == 0 && loop.shown) return;
   loop.stillFrames = loop.platform.DrawFrame() ? loop.stillFrames + 1 : 0;
@@ -381,7 +371,6 @@ MaybeError RunLoop(LoopGame& game, Graphics& graphics) {
   loop->scheduler.Start(loop->platform.NowNs());
   emscripten_set_main_loop_arg(webFrame, loop, 0, 1);
 #endif
-  WindowInstallation installed(graphics.window());
   SdlLoopPlatform platform(game, graphics);
   if (RunPacedLoop(game, platform, LoopPacing{}, kMaxTicksPerFrame) == LoopEnd::Failed)
     return Error(platform.Failure());

@@ -29,10 +29,23 @@ using SdlRendererPtr = std::unique_ptr<SDL_Renderer, SdlRendererDeleter>;
 // An Error carrying SDL's last error text after `what` (e.g. "SDL_CreateWindow: ...").
 inline Error SdlError(const std::string& what) { return Error(what + ": " + SDL_GetError()); }
 
-// The renderer that images are made on. Textures remember it weakly: once the renderer is gone (it
-// destroys its textures itself), a late texture release does nothing.
+class ScreenRecorder;
+
+// The renderer that images are made on, and what the images made on it count. Textures remember it
+// weakly: once the renderer is gone (it destroys its textures itself), a late texture release does
+// nothing.
 struct RendererHandle {
   SDL_Renderer* renderer = nullptr;
+  // The source of stamps and store ids; 0 is never handed out.
+  std::uint64_t lastStamp = 0;
+  // Stores made and writes to them, for ImageWrites.
+  std::uint64_t writes = 0;
+  // Pixel bytes held by the stores alive now.
+  std::size_t liveBytes = 0;
+  // The recorder of the frame being drawn, or nullptr.
+  ScreenRecorder* recorder = nullptr;
+  // Pixels on their way to a texture, kept between uploads.
+  std::vector<Uint32> uploadChunk;
 };
 
 // The SDL window as the game's Window.
@@ -132,7 +145,9 @@ class ScreenRecorder {
 ScreenRecorder* ActiveRecorder();
 void SetActiveRecorder(ScreenRecorder* recorder);
 
-// The renderer of the live Graphics, or nullptr.
+// The live Graphics and its renderer, or nullptr: images carry no graphics of their own and are made
+// and drawn on this one.
+Graphics* CurrentGraphics();
 SDL_Renderer* CurrentRenderer();
 
 // Access to an image's texture and rectangle for the platform's own files.
