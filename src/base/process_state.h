@@ -1,3 +1,10 @@
+// The game's process-wide mutable objects, each with the reason it cannot belong to an owner. Everything
+// else the game keeps for its whole run is owned by the Services the program makes at start-up
+// (game/services.h) or by the loop and the graphics it hands them. tests/process_state/check.py fails on
+// an object of this kind that is not listed here, and on a listed one that is gone.
+// One line each: the file under src/, then the name, then why, separated by colons with a space either side.
+#pragma once
+
 // base/probe.cpp : s : the bench probe's line and file, written from anywhere in the game without a handle to carry
 // game/appdata.cpp : appDirName : the save folder's name, set once at start-up; not owned yet (save code reads it)
 // game/appdata.cpp : saveHook : the tests' hook into every save's steps; not owned yet (save code reads it)
