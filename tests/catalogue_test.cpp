@@ -185,6 +185,8 @@ std::vector<Entry> Catalogue() {
       {"assets/return_menu_button.png", Kind::PngRgba, 800, 84},
       {"assets/start_button.png", Kind::PngRgba, 840, 226},
       {"assets/paused.png", Kind::PngRgba, 840, 226},
+      {"assets/paused_touch.png", Kind::PngRgba, 840, 226},
+      {"assets/pause_button.png", Kind::PngRgba, 96, 96},
       {"assets/boll_image.png", Kind::PngPalette4, 88, 44},
       {"assets/panel_image.png", Kind::PngPalette4, 240, 64},
       {"assets/life_image.png", Kind::PngPalette8, 60, 60},

@@ -76,7 +76,7 @@ std::unique_ptr<Scene> AlbumScene::Update() {
   const std::int64_t cx = in.CursorXInt();
   const std::int64_t cy = in.CursorYInt();
 
-  if (in.leftJustPressed) {
+  if (in.Pressed()) {
     for (std::size_t i = 0; i < kStageCount; ++i) {
       if (!isWin[i] || !menu[i].Contains(cx, cy)) continue;
       // The album music plays on under the viewer.

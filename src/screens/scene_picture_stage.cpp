@@ -144,7 +144,7 @@ std::unique_ptr<Scene> PictureErrorScene::Update() {
   HandleWindowRestore(services);
   const platform::InputState& in = services.input;
   const MenuCommand keys = ReadMenuCommand(in);
-  if (!in.leftJustPressed && !keys.press && !keys.back) return nullptr;
+  if (!in.Pressed() && !keys.press && !keys.back) return nullptr;
   PlaySelectSound(services.audio);
   return LeaveFor([&services = services] { return flow::Title(services); });
 }

@@ -126,7 +126,7 @@ std::unique_ptr<Scene> TitleScene::Update() {
     return leaveFor([&] { return flow::PreparePicture(services, in.droppedFiles.front()); });
   }
 
-  if (in.leftJustPressed) {
+  if (in.Pressed()) {
     for (std::size_t i = 0; i < kStageCount; ++i) {
       if (!menu[i].Contains(cx, cy)) continue;
       if (i == kLastStage && !isClearAll()) break;  // the sixth stage is still locked

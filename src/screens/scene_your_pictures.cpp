@@ -354,7 +354,7 @@ std::unique_ptr<Scene> YourPicturesScene::Update() {
   }
 
   const int pages = PageCount(pictures.size());
-  if (in.leftJustPressed) {
+  if (in.Pressed()) {
     for (int slot = 0; slot < kTilesPerPage; ++slot) {
       const auto item = ItemAt(slot);
       if (!item || *item == 0) continue;
@@ -499,7 +499,7 @@ std::unique_ptr<Scene> PictureViewScene::Update() {
   services.audio.EnsureBGMLooping();
   const auto& in = services.input;
   const MenuCommand keys = ReadMenuCommand(in);
-  if (!in.leftJustPressed && !keys.press && !keys.back) return nullptr;
+  if (!in.Pressed() && !keys.press && !keys.back) return nullptr;
   PlaySelectSound(services.audio);
   return flow::YourPictures(services, page);
 }

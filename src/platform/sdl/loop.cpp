@@ -9,6 +9,8 @@
 #endif
 
 #include <algorithm>
+#include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <optional>
 #include <string>
@@ -126,6 +128,24 @@ bool needsRepaint(Uint8 windowEvent) {
   }
 }
 
+// A finger on the window's touch screen, in logical pixels. The fingers SDL makes from the mouse
+// (SDL_HINT_MOUSE_TOUCH_EVENTS) are the mouse's and left out.
+void handleFinger(const SDL_TouchFingerEvent& finger, InputAccumulator& input, Graphics& graphics) {
+  if (finger.touchId == SDL_MOUSE_TOUCHID) return;
+  int windowW = 0;
+  int windowH = 0;
+  SDL_GetWindowSize(GraphicsAccess::Of(graphics).window.get(), &windowW, &windowH);
+  // SDL gives the position as a share of the window, 0 ... 1.
+  double x = 0;
+  double y = 0;
+  graphics.WindowToLogical(static_cast<int>(std::lround(finger.x * windowW)),
+                           static_cast<int>(std::lround(finger.y * windowH)), x, y);
+  const auto id = static_cast<std::int64_t>(finger.fingerId);
+  if (finger.type == SDL_FINGERDOWN) input.FingerDown(id, x, y, finger.timestamp);
+  if (finger.type == SDL_FINGERMOTION) input.FingerMoved(id, x, y, finger.timestamp);
+  if (finger.type == SDL_FINGERUP) input.FingerUp(id, x, y, finger.timestamp);
+}
+
 // Feeds one event to the input and the window and says whether the loop goes on.
 EventOutcome handleEvent(const SDL_Event& event, InputAccumulator& input, Graphics& graphics, Gamepads& pads) {
   if (pads.Handle(event, input)) return EventOutcome::Continue;
@@ -140,14 +160,21 @@ EventOutcome handleEvent(const SDL_Event& event, InputAccumulator& input, Graphi
     case SDL_KEYUP:
       if (auto key = keyOf(event.key.keysym.scancode)) input.KeyUp(*key);
       break;
+    // The mouse events SDL makes from a touch are left out: the fingers themselves tell more.
     case SDL_MOUSEBUTTONDOWN:
-      if (event.button.button == SDL_BUTTON_LEFT) input.LeftDown();
+      if (event.button.button == SDL_BUTTON_LEFT && event.button.which != SDL_TOUCH_MOUSEID) input.LeftDown();
       break;
     case SDL_MOUSEBUTTONUP:
-      if (event.button.button == SDL_BUTTON_LEFT) input.LeftUp();
+      if (event.button.button == SDL_BUTTON_LEFT && event.button.which != SDL_TOUCH_MOUSEID) input.LeftUp();
       break;
     case SDL_MOUSEMOTION:
-      if (event.motion.xrel != 0 || event.motion.yrel != 0) input.CursorMoved();
+      if ((event.motion.xrel != 0 || event.motion.yrel != 0) && event.motion.which != SDL_TOUCH_MOUSEID)
+        input.CursorMoved();
+      break;
+    case SDL_FINGERDOWN:
+    case SDL_FINGERMOTION:
+    case SDL_FINGERUP:
+      handleFinger(event.tfinger, input, graphics);
       break;
     case SDL_DROPFILE:
       // SDL hands over the path's memory.
