@@ -27,6 +27,7 @@
 #include "platform/text.h"
 #include "platform/web.h"
 #include "screens/sprite.h"
+#include "screens/widgets.h"
 
 namespace tessarine {
 
@@ -46,9 +47,9 @@ bool leadsToDownloads(const Scene& scene, const platform::InputState& in) {
   const std::int64_t x = in.CursorXInt();
   const std::int64_t y = in.CursorYInt();
   for (const Sprite& button : title->menu) {
-    if (button.Contains(x, y)) return true;
+    if (HitsTarget(button, x, y, in.touchMode)) return true;
   }
-  return title->albumIconImage.Contains(x, y) || title->picturesButton.Contains(x, y);
+  return HitsTarget(title->albumIconImage, x, y, in.touchMode) || HitsTarget(title->picturesButton, x, y, in.touchMode);
 }
 
 // True while the tick must not reach the screen.

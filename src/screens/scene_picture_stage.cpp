@@ -126,7 +126,9 @@ std::unique_ptr<Scene> messageScreen(Services& services, const std::string& head
   scene->page = ComposeMessage(services.assets, {{Face::Headline, heading, 400},
                                 {Face::Body, because + ".", 484, 2},
                                 {Face::Body, path, 600, 2},
-                                {Face::Body, "Click (or press Enter) to return to the title.", 770}});
+                                {Face::Body, services.input.touchMode ? "Tap to return to the title."
+                                                                      : "Click (or press Enter) to return to the title.",
+                                 770}});
   return scene;
 }
 
