@@ -424,6 +424,10 @@ extern "C" EMSCRIPTEN_KEEPALIVE void tessarine_wake(int timeUp) {
 // Called by the page when a file was dropped on it or picked with its button, once the file is in
 // the virtual file system at `path`: the game sees it as a drop onto the window.
 extern "C" EMSCRIPTEN_KEEPALIVE void tessarine_file_dropped(const char* path) { PostFileDropEvent(path); }
+
+// Called by the page when a picture covers the game (the "turn your phone" one): as a minimised window,
+// a stage in play pauses.
+extern "C" EMSCRIPTEN_KEEPALIVE void tessarine_page_covered() { PostWindowEvent(WindowChange::Minimised); }
 #endif
 
 void PostKeyEvent(Key key, bool down) {
