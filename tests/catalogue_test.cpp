@@ -186,6 +186,7 @@ std::vector<Entry> Catalogue() {
       {"assets/start_button.png", Kind::PngRgba, 840, 226},
       {"assets/paused.png", Kind::PngRgba, 840, 226},
       {"assets/paused_touch.png", Kind::PngRgba, 840, 226},
+      {"assets/start_touch.png", Kind::PngRgba, 840, 226},
       {"assets/pause_button.png", Kind::PngRgba, 96, 96},
       {"assets/boll_image.png", Kind::PngPalette4, 88, 44},
       {"assets/panel_image.png", Kind::PngPalette4, 240, 64},

@@ -246,6 +246,9 @@ class TouchStage : public ::testing::Test {
     stage->pausedTouchImage.Fill({10, 200, 30, 255});
     stage->pauseButtonImage = platform::Image::Blank(96, 96);
     stage->pauseButtonImage.Fill({30, 10, 200, 255});
+    stage->startButtonImage.Fill({200, 200, 30, 255});
+    stage->startTouchImage = platform::Image::Blank(840, 226);
+    stage->startTouchImage.Fill({30, 200, 200, 255});
   }
   // One tick after `events`; the mouse's cursor stays at (5, 5).
   void Tick(const std::vector<Finger>& events) {
@@ -288,8 +291,10 @@ TEST_F(TouchStage, ADragSteersWithoutLaunchingAndATapLaunchesWhereThePaddleIs) {
 
 TEST_F(TouchStage, ThePauseButtonPausesATapResumesAndNeitherLaunches) {
   EXPECT_NE(PixelOnScreen(1660, 50), (Rgba{30, 10, 200, 255})) << "no pause button before a touch";
+  EXPECT_EQ(PixelOnScreen(960, 540), (Rgba{200, 200, 30, 255})) << "the mouse's start prompt";
   Tick({{Finger::Down, 1, 900, 700, 500}, {Finger::Move, 1, 1000, 700, 540}, {Finger::Up, 1, 1000, 700, 900}});
   EXPECT_EQ(PixelOnScreen(1660, 50), (Rgba{30, 10, 200, 255})) << "the button, once touched";
+  EXPECT_EQ(PixelOnScreen(960, 540), (Rgba{30, 200, 200, 255})) << "and the prompt that speaks of tapping";
 
   // The button's hit area reaches past what it shows, to a fingertip's size on a phone.
   const std::int64_t panel = stage->stage.panelX;
@@ -317,15 +322,15 @@ TEST_F(TouchStage, ThePauseButtonPausesATapResumesAndNeitherLaunches) {
   EXPECT_FALSE(stage->paused) << "beside the hit area the tap is no press of the button";
 }
 
-TEST_F(TouchStage, AMousePlayerSeesTheOldBannerAndNoButton) {
+TEST_F(TouchStage, AMousePlayerSeesTheOldPromptAndBannerAndNoButton) {
   SetInput(WithPressed(Idle(960, 500), {platform::Key::P}));
   stage->Update();
   ASSERT_TRUE(stage->paused);
   EXPECT_EQ(PixelOnScreen(960, 540), (Rgba{200, 10, 30, 255}));
   EXPECT_NE(PixelOnScreen(1660, 50), (Rgba{30, 10, 200, 255}));
-  SetInput(Click(kPauseButtonHit.left + 50, 50));
+  SetInput(WithPressed(Idle(960, 500), {platform::Key::P}));
   stage->Update();
-  EXPECT_FALSE(stage->paused);
+  EXPECT_EQ(PixelOnScreen(960, 540), (Rgba{200, 200, 30, 255})) << "the mouse's start prompt";
   SetInput(Click(kPauseButtonHit.left + 50, 50));
   stage->Update();
   EXPECT_FALSE(stage->paused) << "a click there is a launch, as before";

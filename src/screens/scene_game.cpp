@@ -41,6 +41,7 @@ constexpr const char* kPanelSE = "assets/game_panel_se.mp3";
 constexpr const char* kPausedBanner = "assets/paused.png";
 constexpr const char* kPausedTouchBanner = "assets/paused_touch.png";
 constexpr const char* kPauseButton = "assets/pause_button.png";
+constexpr const char* kStartTouchPrompt = "assets/start_touch.png";
 constexpr const char* kBlockSE = "assets/game_block_se.mp3";
 
 void drawAt(platform::Image& screen, const platform::Image& image, double x, double y) {
@@ -84,13 +85,15 @@ std::optional<std::string> loadStagePieces(GameScene& scene) {
   return std::nullopt;
 }
 
-// The paused banners and the touch screen's pause button. They are extras: without them a pause still
-// holds the stage, just without the sign (and a touch screen pauses by leaving the page).
+// The paused banners, the touch screen's start prompt and its pause button. They are extras: without them
+// a pause still holds the stage, just without the sign, a touch screen shows the mouse's prompt, and it
+// pauses by leaving the page.
 void loadPauseSigns(GameScene& scene) {
   const AssetFS& assets = scene.services.assets;
   if (auto banner = assets.LoadDrawableImage(kPausedBanner)) scene.pausedImage = std::move(banner).value();
   if (auto banner = assets.LoadDrawableImage(kPausedTouchBanner)) scene.pausedTouchImage = std::move(banner).value();
   if (auto button = assets.LoadDrawableImage(kPauseButton)) scene.pauseButtonImage = std::move(button).value();
+  if (auto prompt = assets.LoadDrawableImage(kStartTouchPrompt)) scene.startTouchImage = std::move(prompt).value();
 }
 
 void playStageMusic(Audio& audio, const std::string& code) {
@@ -228,6 +231,7 @@ void GameScene::ReleasePictures() {
   pausedImage = platform::Image();
   pausedTouchImage = platform::Image();
   pauseButtonImage = platform::Image();
+  startTouchImage = platform::Image();
 }
 
 void GameScene::eraseBlockCell(std::int64_t column, std::int64_t row) {
@@ -278,8 +282,9 @@ void GameScene::Draw(platform::Image& screen) {
   const platform::Image& banner = touch && pausedTouchImage.Width() > 0 ? pausedTouchImage : pausedImage;
   const bool showBanner = paused && banner.Width() > 0;
   if (stage.gameState == 0 && !showBanner) {
-    drawAt(screen, startButtonImage, static_cast<double>(kScreenWidth - startButtonImage.Width()) * 0.5,
-           static_cast<double>(kScreenHeight - startButtonImage.Height()) * 0.5);
+    const platform::Image& prompt = touch && startTouchImage.Width() > 0 ? startTouchImage : startButtonImage;
+    drawAt(screen, prompt, static_cast<double>(kScreenWidth - prompt.Width()) * 0.5,
+           static_cast<double>(kScreenHeight - prompt.Height()) * 0.5);
   }
   if (showBanner) {
     drawAt(screen, banner, static_cast<double>(kScreenWidth - banner.Width()) * 0.5,

@@ -59,6 +59,7 @@ class GameScene : public Scene {
   platform::Image pausedImage;  // the "Paused" banner; empty when it could not be loaded
   platform::Image pausedTouchImage;  // the banner as a touch screen shows it ("tap to play on")
   platform::Image pauseButtonImage;  // the pause button, shown once the game has seen a touch
+  platform::Image startTouchImage;   // the start prompt as a touch screen shows it ("Tap to Start")
   TouchSteering touchSteering;       // where a finger last put the paddle
   bool paused = false;
   // A stage made from the player's own picture: its clear shows that picture and records nothing.

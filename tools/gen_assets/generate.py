@@ -647,6 +647,19 @@ def start_prompt():
     return p
 
 
+def start_touch_prompt():
+    """The start prompt as a touch screen shows it."""
+    w, h = 840, 226
+    p = ui.plaque(w, h, np.random.default_rng(17), face=("#2b2350", "#120c28"), tile=14, gap=3, radius=40,
+                  face_alpha=0.88)
+    mask = ui.text_mask(w, h, "Tap to Start", 96, serif=True, xy=(w / 2, h / 2 - 18))
+    p = ui.over(p, ui.glow_layer(mask, 12, H("#ffe9a0"), 0.45))
+    p = ui.over(p, ui.centered_text(w, h, "Tap to Start", 96, ui.vertical_gold(h, w), stroke=4, dy=-18))
+    p = ui.over(p, ui.centered_text(w, h, "drag anywhere to steer the paddle", 30, H("#e8e0ff"), serif=False,
+                                    stroke=2, dy=62))
+    return p
+
+
 def paused_banner():
     w, h = 840, 226
     p = ui.plaque(w, h, np.random.default_rng(20), face=("#2b2350", "#120c28"), tile=14, gap=3, radius=40,
@@ -811,6 +824,7 @@ def root_pictures():
     save_rgba("return_menu_button.png", return_button())
     save_rgba("start_button.png", start_prompt())
     save_rgba("paused.png", paused_banner())
+    save_rgba("start_touch.png", start_touch_prompt())
     save_rgba("paused_touch.png", paused_touch_banner())
     save_rgba("pause_button.png", pause_button())
     pieces()
