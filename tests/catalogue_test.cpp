@@ -306,7 +306,7 @@ TEST(AssetTree, HoldsExactlyTheCatalogueInSevenFolders) {
   }
   std::set<std::string> expected;
   for (const Entry& e : Catalogue()) expected.insert(e.path);
-  EXPECT_EQ(expected.size(), 97u);
+  EXPECT_EQ(expected.size(), 100u);
   EXPECT_EQ(onDisk, expected);
   EXPECT_EQ(folders, (std::set<std::string>{"assets", "assets/01", "assets/02", "assets/03", "assets/04", "assets/05",
                                             "assets/06"}));
