@@ -471,6 +471,38 @@ void PostMouseMotionEvent(int dx, int dy) {
   SDL_PushEvent(&e);
 }
 
+void PostFingerEvent(FingerChange change, std::int64_t finger, double x, double y, std::uint32_t ms) {
+  int windowW = 0;
+  int windowH = 0;
+  if (SDL_Window* window = SDL_GetMouseFocus() != nullptr ? SDL_GetMouseFocus() : SDL_GetKeyboardFocus()) {
+    SDL_GetWindowSize(window, &windowW, &windowH);
+  }
+  SDL_Event e{};
+  e.type = change == FingerChange::Down ? SDL_FINGERDOWN : change == FingerChange::Move ? SDL_FINGERMOTION : SDL_FINGERUP;
+  e.tfinger.timestamp = ms;
+  e.tfinger.touchId = 1;
+  e.tfinger.fingerId = finger;
+  e.tfinger.x = static_cast<float>(x);
+  e.tfinger.y = static_cast<float>(y);
+  e.tfinger.pressure = change == FingerChange::Up ? 0.0F : 1.0F;
+  SDL_PushEvent(&e);
+  // SDL's mouse events for the touch, which the loop leaves out.
+  SDL_Event m{};
+  m.type = SDL_MOUSEMOTION;
+  m.motion.which = SDL_TOUCH_MOUSEID;
+  m.motion.x = static_cast<int>(x * windowW);
+  m.motion.y = static_cast<int>(y * windowH);
+  m.motion.xrel = 1;
+  SDL_PushEvent(&m);
+  if (change == FingerChange::Move) return;
+  SDL_Event b{};
+  b.type = change == FingerChange::Down ? SDL_MOUSEBUTTONDOWN : SDL_MOUSEBUTTONUP;
+  b.button.which = SDL_TOUCH_MOUSEID;
+  b.button.button = SDL_BUTTON_LEFT;
+  b.button.state = change == FingerChange::Down ? SDL_PRESSED : SDL_RELEASED;
+  SDL_PushEvent(&b);
+}
+
 void PostFileDropEvent(const std::string& path) {
   SDL_Event e{};
   e.type = SDL_DROPFILE;
