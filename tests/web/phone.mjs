@@ -37,7 +37,7 @@ async function expectScreen(page, what, args, seconds = 15) {
   }
   throw new Error(`${what}: ${last.trim()}`);
 }
-const startPrompt = (page) => expectScreen(page, 'start prompt', ['picture', asset('start_button.png'), 540, 427]);
+const startPrompt = (page) => expectScreen(page, 'start prompt for touch', ['picture', asset('start_touch.png'), 540, 427]);
 const pausedBanner = (page) => expectScreen(page, 'paused for touch', ['picture', asset('paused_touch.png'), 540, 427]);
 
 // Pixels of the logical rectangle that differ clearly between two moments `ms` apart.
