@@ -109,7 +109,8 @@ TEST_F(TouchMenus, ThePictureMessageSaysTapOnATouchScreen) {
     auto scene = NewPictureErrorScene(test::TestServices(), "/photos/notes.png", "it is not a PNG or JPEG picture");
     auto* message = dynamic_cast<PictureErrorScene*>(scene.get());
     EXPECT_NE(message, nullptr);
-    return message != nullptr ? message->page.SubImage({120, 700, 1800, 800}).ReadPixels() : std::vector<std::uint8_t>{};
+    return message != nullptr ? message->page.SubImage({120, 700, 1800, 800}).ReadPixels()
+                              : std::vector<std::uint8_t>{};
   };
   const auto mouse = lettered(false);
   const auto touch = lettered(true);

@@ -120,8 +120,13 @@ TEST(TouchInput, TheFirstFingerDragsTapsEndWhereTheyAreAndOtherFingersNeverCount
        700,
        700,
        300},
-      {"a long press is no tap", {{Finger::Down, 1, 700, 300, 1000}, {Finger::Up, 1, 700, 300, 1600}}, false, false,
-       700, 700, 300},
+      {"a long press is no tap",
+       {{Finger::Down, 1, 700, 300, 1000}, {Finger::Up, 1, 700, 300, 1600}},
+       false,
+       false,
+       700,
+       700,
+       300},
       {"a second finger moves nothing",
        {{Finger::Down, 1, 700, 300, 1000}, {Finger::Down, 2, 1200, 300, 1010}, {Finger::Move, 2, 1500, 600, 1050}},
        false,
@@ -256,7 +261,9 @@ class TouchStage : public ::testing::Test {
     EXPECT_EQ(stage->Update(), nullptr);
   }
   // A tap at (x, y) that starts at `ms`.
-  void Tap(double x, double y, std::uint32_t ms) { Tick({{Finger::Down, 1, x, y, ms}, {Finger::Up, 1, x, y, ms + 60}}); }
+  void Tap(double x, double y, std::uint32_t ms) {
+    Tick({{Finger::Down, 1, x, y, ms}, {Finger::Up, 1, x, y, ms + 60}});
+  }
   Rgba PixelOnScreen(int x, int y) {
     auto screen = platform::Image::Blank(1920, 1080);
     stage->Draw(screen);
