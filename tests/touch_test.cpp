@@ -344,5 +344,28 @@ TEST_F(TouchStage, AMousePlayerSeesTheOldPromptAndBannerAndNoButton) {
   EXPECT_EQ(stage->stage.gameState, 1);
 }
 
+TEST(TouchStagePictures, AMousePlayersStageNeverLoadsThemATouchLoadsThemOnce) {
+  SetInput(Idle(960, 500));
+  auto scene = NewGameScene(TestServices(), "01");
+  auto* stage = dynamic_cast<GameScene*>(scene.get());
+  ASSERT_NE(stage, nullptr);
+  stage->Update();
+  EXPECT_EQ(stage->pauseButtonImage.Width(), 0);
+  EXPECT_EQ(stage->pausedTouchImage.Width(), 0);
+  EXPECT_EQ(stage->startTouchImage.Width(), 0);
+  InputState touched = Idle(960, 500);
+  touched.touchMode = true;
+  SetInput(touched);
+  stage->Update();
+  EXPECT_EQ(stage->pauseButtonImage.Width(), 96);
+  EXPECT_EQ(stage->pausedTouchImage.Width(), 840);
+  EXPECT_EQ(stage->startTouchImage.Width(), 840);
+  // A stage built after a touch has them from the start.
+  auto next = NewGameScene(TestServices(), "02");
+  auto* second = dynamic_cast<GameScene*>(next.get());
+  ASSERT_NE(second, nullptr);
+  EXPECT_EQ(second->pauseButtonImage.Width(), 96);
+}
+
 }  // namespace
 }  // namespace tessarine::test

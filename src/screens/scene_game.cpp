@@ -85,15 +85,12 @@ std::optional<std::string> loadStagePieces(GameScene& scene) {
   return std::nullopt;
 }
 
-// The paused banners, the touch screen's start prompt and its pause button. They are extras: without them
-// a pause still holds the stage, just without the sign, a touch screen shows the mouse's prompt, and it
-// pauses by leaving the page.
+// The paused banner, and the touch screen's pictures once the game has seen a touch. They are extras:
+// without them a pause still holds the stage, just without the sign, a touch screen shows the mouse's
+// prompt and banner, and it pauses by leaving the page.
 void loadPauseSigns(GameScene& scene) {
-  const AssetFS& assets = scene.services.assets;
-  if (auto banner = assets.LoadDrawableImage(kPausedBanner)) scene.pausedImage = std::move(banner).value();
-  if (auto banner = assets.LoadDrawableImage(kPausedTouchBanner)) scene.pausedTouchImage = std::move(banner).value();
-  if (auto button = assets.LoadDrawableImage(kPauseButton)) scene.pauseButtonImage = std::move(button).value();
-  if (auto prompt = assets.LoadDrawableImage(kStartTouchPrompt)) scene.startTouchImage = std::move(prompt).value();
+  if (auto banner = scene.services.assets.LoadDrawableImage(kPausedBanner)) scene.pausedImage = std::move(banner).value();
+  scene.loadTouchPictures();
 }
 
 void playStageMusic(Audio& audio, const std::string& code) {
@@ -268,15 +265,15 @@ void GameScene::Draw(platform::Image& screen) {
            static_cast<double>(kLifeTop));
   }
 
-  drawAt(screen, stage.panelHit > 0 ? panelHitImage : panelImage, static_cast<double>(stage.panelX),
-         static_cast<double>(kPanelTop));
-  drawAt(screen, stage.isSuperBall ? superBallImage : ballImage, static_cast<double>(stage.ballX),
-         static_cast<double>(stage.ballY));
-
   const bool touch = services.input.touchMode;
   if (touch && !playback && pauseButtonImage.Width() > 0) {
     drawAt(screen, pauseButtonImage, static_cast<double>(kPauseButtonX), static_cast<double>(kPauseButtonY));
   }
+
+  drawAt(screen, stage.panelHit > 0 ? panelHitImage : panelImage, static_cast<double>(stage.panelX),
+         static_cast<double>(kPanelTop));
+  drawAt(screen, stage.isSuperBall ? superBallImage : ballImage, static_cast<double>(stage.ballX),
+         static_cast<double>(stage.ballY));
 
   // While paused, the banner stands in for the start prompt rather than over it.
   const platform::Image& banner = touch && pausedTouchImage.Width() > 0 ? pausedTouchImage : pausedImage;
@@ -295,6 +292,7 @@ void GameScene::Draw(platform::Image& screen) {
 std::unique_ptr<Scene> GameScene::Update() {
   probe::NoteStage(stage.ballX, stage.ballY, stage.ballVX, stage.ballVY, stage.panelX, stage.gameState, paused);
   HandleWindowRestore(services);
+  loadTouchPictures();
   if (playback) return updatePlayback();
   if (updatePause()) return nullptr;
   services.audio.EnsureBGMLooping();
@@ -318,6 +316,19 @@ bool GameScene::updatePause() {
   if (!toggle && !button && !in.windowDeactivated) return false;
   setPaused(true);
   return true;
+}
+
+void GameScene::loadTouchPictures() {
+  if (!services.input.touchMode || touchPicturesTried) return;
+  touchPicturesTried = true;
+  const AssetFS& assets = services.assets;
+  const auto load = [&assets](platform::Image& image, const char* path) {
+    if (image.Width() > 0) return;
+    if (auto loaded = assets.LoadDrawableImage(path)) image = std::move(loaded).value();
+  };
+  load(pausedTouchImage, kPausedTouchBanner);
+  load(pauseButtonImage, kPauseButton);
+  load(startTouchImage, kStartTouchPrompt);
 }
 
 bool PauseButtonHit(std::int64_t x, std::int64_t y) {

@@ -45,6 +45,9 @@ class GameScene : public Scene {
   bool updatePause();
   // Holds or lets go on the stage and its sound.
   void setPaused(bool on);
+  // Loads the touch screen's pictures that are not there yet, once the game has seen a touch (a mouse
+  // player's stage never loads them).
+  void loadTouchPictures();
 
   Stage stage;  // the rules' state
   platform::Image bgImage;
@@ -60,6 +63,7 @@ class GameScene : public Scene {
   platform::Image pausedTouchImage;  // the banner as a touch screen shows it ("tap to play on")
   platform::Image pauseButtonImage;  // the pause button, shown once the game has seen a touch
   platform::Image startTouchImage;   // the start prompt as a touch screen shows it ("Tap to Start")
+  bool touchPicturesTried = false;   // loadTouchPictures has run
   TouchSteering touchSteering;       // where a finger last put the paddle
   bool paused = false;
   // A stage made from the player's own picture: its clear shows that picture and records nothing.

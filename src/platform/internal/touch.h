@@ -64,8 +64,6 @@ class TouchGesture {
     if (--fingers_ > 0) return false;
     return IsTap(ms - downMs_, travel_, fingersInAll_);
   }
-  // The first finger is on the screen.
-  bool Down() const { return primary_.has_value(); }
   // It is on the screen and drags.
   bool Dragging() const { return primary_.has_value() && dragging_; }
   // Where the first finger is, or was when it went up.
