@@ -148,6 +148,16 @@ try {
   await sleep(300);
   await expectScreen(page, 'still the title after a pinch', ['region', asset('title_back_image.jpg'), 1600, 20, 300, 440]);
 
+  // "Your pictures" by a tap, whose "Add a picture" opens the page's chooser for a tap too; a tap just
+  // above "Back to Title" (inside its touch area, outside what it shows) returns to the title.
+  await touch.tap(await at(1716, 912));
+  await expectScreen(page, 'Your pictures', ['picture', asset('pictures_title_image.png'), 560, 24]);
+  const [added] = await Promise.all([page.waitForFileChooser({timeout: 10000}), touch.tap(await at(312, 308))]);
+  await added.cancel();
+  await sleep(500);
+  await touch.tap(await at(220, 976 - 12));
+  await expectScreen(page, 'title again', ['region', asset('title_back_image.jpg'), 1600, 20, 300, 440]);
+
   // Stage 01 by a tap.
   await touch.tap(await at(570, 520));
   await startPrompt(page);
