@@ -185,6 +185,9 @@ std::vector<Entry> Catalogue() {
       {"assets/return_menu_button.png", Kind::PngRgba, 800, 84},
       {"assets/start_button.png", Kind::PngRgba, 840, 226},
       {"assets/paused.png", Kind::PngRgba, 840, 226},
+      {"assets/paused_touch.png", Kind::PngRgba, 840, 226},
+      {"assets/start_touch.png", Kind::PngRgba, 840, 226},
+      {"assets/pause_button.png", Kind::PngRgba, 96, 96},
       {"assets/boll_image.png", Kind::PngPalette4, 88, 44},
       {"assets/panel_image.png", Kind::PngPalette4, 240, 64},
       {"assets/life_image.png", Kind::PngPalette8, 60, 60},
@@ -303,7 +306,7 @@ TEST(AssetTree, HoldsExactlyTheCatalogueInSevenFolders) {
   }
   std::set<std::string> expected;
   for (const Entry& e : Catalogue()) expected.insert(e.path);
-  EXPECT_EQ(expected.size(), 97u);
+  EXPECT_EQ(expected.size(), 100u);
   EXPECT_EQ(onDisk, expected);
   EXPECT_EQ(folders, (std::set<std::string>{"assets", "assets/01", "assets/02", "assets/03", "assets/04", "assets/05",
                                             "assets/06"}));

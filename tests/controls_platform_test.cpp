@@ -100,6 +100,40 @@ TEST_F(ControlsLoopTest, WindowEventsAndMouseMotionReachTheTick) {
   EXPECT_EQ(deactivations, 1);
 }
 
+TEST_F(ControlsLoopTest, FingersReachTheTickAsTouchAndTheMouseEventsSdlMakesOfThemAreLeftOut) {
+  ScriptedGame game;
+  game.ticks = 4;
+  game.atTick = [](int n) {
+    if (n == 1) {
+      PostFingerEvent(FingerChange::Down, 5, 0.5, 0.5, 1000);
+      PostFingerEvent(FingerChange::Up, 5, 0.5, 0.5, 1060);
+    } else if (n == 2) {
+      PostFingerEvent(FingerChange::Down, 6, 0.25, 0.5, 2000);
+      PostFingerEvent(FingerChange::Move, 6, 0.75, 0.5, 2040);
+    }
+  };
+  ASSERT_FALSE(RunLoop(game, test::TestGraphics()).has_value());
+  bool tapped = false;
+  bool dragged = false;
+  for (const InputState& in : game.seen) {
+    EXPECT_FALSE(in.leftJustPressed) << "a touch is no click";
+    EXPECT_FALSE(in.cursorMoved) << "nor a moving mouse";
+    if (in.tapped) {
+      tapped = true;
+      EXPECT_TRUE(in.touchMode);
+      EXPECT_NEAR(in.cursorX, 960, 2) << "the tap stands where the finger was, in logical pixels";
+      EXPECT_NEAR(in.cursorY, 540, 2);
+    }
+    if (in.fingerDragging) {
+      dragged = true;
+      EXPECT_NEAR(in.fingerX, 1440, 2);
+    }
+  }
+  EXPECT_TRUE(tapped);
+  EXPECT_TRUE(dragged);
+  EXPECT_FALSE(game.seen.front().touchMode) << "touch mode begins with the first finger";
+}
+
 TEST_F(ControlsLoopTest, AVirtualPadPluggedInDrivesTheButtonsAndTheStick) {
   VirtualPad pad;
   ASSERT_TRUE(pad.Attach());

@@ -50,7 +50,9 @@ constexpr std::string_view kControls =
     "  M              sound off / on\n"
     "  - and =        quieter, louder\n"
     "  Ctrl+W         quit\n"
-    "A gamepad works too: stick or D-pad, A, B to go back, Start to pause.\n";
+    "A gamepad works too: stick or D-pad, A, B to go back, Start to pause.\n"
+    "On a touch screen: drag to move the paddle, tap to launch and press buttons, the\n"
+    "pause button beside the spare balls to pause.\n";
 
 // The options that take no value, and what each one does to the result.
 struct Flag {

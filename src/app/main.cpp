@@ -27,6 +27,7 @@
 #include "platform/text.h"
 #include "platform/web.h"
 #include "screens/sprite.h"
+#include "screens/widgets.h"
 
 namespace tessarine {
 
@@ -42,13 +43,13 @@ bool leadsToDownloads(const Scene& scene, const platform::InputState& in) {
   if (!in.droppedFiles.empty()) return true;
   using platform::Key;
   if (in.IsJustPressed(Key::Enter) || in.IsJustPressed(Key::Space) || in.IsJustPressed(Key::PadA)) return true;
-  if (!in.leftJustPressed) return false;
+  if (!in.Pressed()) return false;
   const std::int64_t x = in.CursorXInt();
   const std::int64_t y = in.CursorYInt();
   for (const Sprite& button : title->menu) {
-    if (button.Contains(x, y)) return true;
+    if (HitsTarget(button, x, y, in.touchMode)) return true;
   }
-  return title->albumIconImage.Contains(x, y) || title->picturesButton.Contains(x, y);
+  return HitsTarget(title->albumIconImage, x, y, in.touchMode) || HitsTarget(title->picturesButton, x, y, in.touchMode);
 }
 
 // True while the tick must not reach the screen.
@@ -85,9 +86,10 @@ void showPictureButtonOnTitle(Game::PageState& page, const Scene& scene) {
   platform::ShowPagePictureButton(title);
 }
 
-void drawDownloadState(const Game::PageState& page, platform::Image& screen) {
+void drawDownloadState(const Game::PageState& page, bool touch, platform::Image& screen) {
   if (!page.heldPress && !page.downloadFailed) return;
-  std::string line = "The game's files could not be downloaded. Check the connection and click to try again.";
+  std::string line = std::string("The game's files could not be downloaded. Check the connection and ") +
+                     (touch ? "tap" : "click") + " to try again.";
   if (page.heldPress) {
     line = "Loading " + std::to_string(static_cast<int>(platform::DownloadProgress() * 100)) + " %";
   }
@@ -137,7 +139,7 @@ void Game::updateCursor() {
 void Game::Draw(platform::Image& screen) {
   scene->Draw(screen);
   services.sound.DrawSoundIndicator(screen);
-  drawDownloadState(page, screen);
+  drawDownloadState(page, services.input.touchMode, screen);
 }
 
 std::pair<int, int> Game::Layout(int /*outsideWidth*/, int /*outsideHeight*/) { return {kScreenWidth, kScreenHeight}; }

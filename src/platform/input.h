@@ -65,6 +65,7 @@ struct InputState {
   // Left mouse button went down since the previous tick.
   bool leftJustPressed = false;
   // Cursor on the logical screen in (fractional) logical pixels; outside 0..1920 x 0..1080 over margins.
+  // After a touch, where the finger is or was last, until the mouse moves.
   double cursorX = 0;
   double cursorY = 0;
   // The mouse moved since the previous tick.
@@ -73,9 +74,22 @@ struct InputState {
   bool windowDeactivated = false;
   // The gamepad's left stick across: -1 (full left) .. 1 (full right), 0 inside its dead zone.
   double stickX = 0;
+  // Touch. touchMode: the game has seen a finger on the screen at some moment of this run.
+  bool touchMode = false;
+  // The cursor is a finger's (the latest pointing was a touch, not the mouse).
+  bool fingerPoints = false;
+  // The first finger of the touch on the screen drags (it has gone on longer or farther than a tap
+  // could), now or at some moment since the previous tick; fingerX is where it is or was last.
+  bool fingerDragging = false;
+  double fingerX = 0;
+  // A tap ended since the previous tick: one finger alone, down and up again quickly and nearly in place
+  // (IsTap). The cursor stands where it ended.
+  bool tapped = false;
   // The files dropped onto the window since the previous tick (their paths, UTF-8), in the order dropped.
   std::vector<std::string> droppedFiles;
 
+  // A click or a tap since the previous tick: what presses a button.
+  bool Pressed() const { return leftJustPressed || tapped; }
   bool IsJustPressed(Key k) const { return justPressed[static_cast<std::size_t>(k)]; }
   bool IsHeld(Key k) const { return held[static_cast<std::size_t>(k)]; }
   bool ControlHeld() const { return IsHeld(Key::LeftControl) || IsHeld(Key::RightControl); }

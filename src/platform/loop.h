@@ -41,6 +41,10 @@ enum class WindowChange { FocusGained, FocusLost, Minimised };
 void PostWindowEvent(WindowChange change);
 // The mouse moving by (dx, dy) window units.
 void PostMouseMotionEvent(int dx, int dy);
+// A finger on a touch screen going down, moving or going up at (x, y), each a share 0 ... 1 of the
+// window, `ms` on the event clock; with it the mouse events SDL makes from a touch.
+enum class FingerChange { Down, Move, Up };
+void PostFingerEvent(FingerChange change, std::int64_t finger, double x, double y, std::uint32_t ms);
 // A file dropped onto the window (a path, UTF-8), as SDL delivers it.
 void PostFileDropEvent(const std::string& path);
 // The window's close request.

@@ -28,7 +28,7 @@ std::optional<std::string> LoadResultScene(ResultScene& scene, const std::string
 std::unique_ptr<Scene> ResultScene::Update() {
   HandleWindowRestore(services);
   const auto& in = services.input;
-  if (in.leftJustPressed && returnButtonImage.Contains(in.CursorXInt(), in.CursorYInt())) {
+  if (in.Pressed() && HitsTarget(returnButtonImage, in.CursorXInt(), in.CursorYInt(), in.touchMode)) {
     services.audio.StopBGM();
     PlaySelectSound(services.audio);
     return LeaveFor([&services = services] { return flow::Title(services); });

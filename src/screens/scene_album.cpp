@@ -76,14 +76,14 @@ std::unique_ptr<Scene> AlbumScene::Update() {
   const std::int64_t cx = in.CursorXInt();
   const std::int64_t cy = in.CursorYInt();
 
-  if (in.leftJustPressed) {
+  if (in.Pressed()) {
     for (std::size_t i = 0; i < kStageCount; ++i) {
-      if (!isWin[i] || !menu[i].Contains(cx, cy)) continue;
+      if (!isWin[i] || !HitsTarget(menu[i], cx, cy, in.touchMode)) continue;
       // The album music plays on under the viewer.
       PlaySelectSound(services.audio);
       return LeaveFor([&services = services, i] { return flow::Show(services, StageCode(static_cast<std::int64_t>(i) + 1), 0); });
     }
-    if (returnButtonImage.Contains(cx, cy)) {
+    if (HitsTarget(returnButtonImage, cx, cy, in.touchMode)) {
       services.audio.StopBGM();
       PlaySelectSound(services.audio);
       return LeaveFor([&services = services] { return flow::Title(services); });

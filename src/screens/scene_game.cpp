@@ -39,6 +39,9 @@ const platform::Rect kPanelHitRect{0, kPanelH, kPanelW, 2 * kPanelH};
 
 constexpr const char* kPanelSE = "assets/game_panel_se.mp3";
 constexpr const char* kPausedBanner = "assets/paused.png";
+constexpr const char* kPausedTouchBanner = "assets/paused_touch.png";
+constexpr const char* kPauseButton = "assets/pause_button.png";
+constexpr const char* kStartTouchPrompt = "assets/start_touch.png";
 constexpr const char* kBlockSE = "assets/game_block_se.mp3";
 
 void drawAt(platform::Image& screen, const platform::Image& image, double x, double y) {
@@ -82,6 +85,14 @@ std::optional<std::string> loadStagePieces(GameScene& scene) {
   return std::nullopt;
 }
 
+// The paused banner, and the touch screen's pictures once the game has seen a touch. They are extras:
+// without them a pause still holds the stage, just without the sign, a touch screen shows the mouse's
+// prompt and banner, and it pauses by leaving the page.
+void loadPauseSigns(GameScene& scene) {
+  if (auto banner = scene.services.assets.LoadDrawableImage(kPausedBanner)) scene.pausedImage = std::move(banner).value();
+  scene.loadTouchPictures();
+}
+
 void playStageMusic(Audio& audio, const std::string& code) {
   if (MaybeError err = audio.PlayBGM("assets/" + code + "/game_bgm.mp3", 1.0)) {
     std::printf("%s\n", err->Text().c_str());
@@ -117,8 +128,7 @@ std::unique_ptr<Scene> NewGameScene(Services& services, const std::string& code)
     scene->animeSprite->y = config.AnimeY;
   }
 
-  // The banner is an extra: without it a pause still holds the stage, just without the sign.
-  if (auto banner = services.assets.LoadDrawableImage(kPausedBanner)) scene->pausedImage = std::move(banner).value();
+  loadPauseSigns(*scene);
   const int number = code.size() == 2 && code[0] == '0' && code[1] >= '1' && code[1] <= '6' ? code[1] - '0' : 0;
   if (number != 0) scene->recording.emplace(StageRecording::ForStage(number));
   return scene;
@@ -142,7 +152,7 @@ std::unique_ptr<Scene> GameScene::updatePlayback() {
     std::fflush(stdout);
     return LeaveFor([&services = services] { return flow::Title(services); });
   };
-  if (in.leftJustPressed || in.IsJustPressed(platform::Key::Escape)) return finish("ended");
+  if (in.Pressed() || in.IsJustPressed(platform::Key::Escape)) return finish("ended");
   if (updatePause()) return nullptr;
   services.audio.EnsureBGMLooping();
   const std::optional<TickInput> next = playback->Next();
@@ -165,7 +175,7 @@ std::unique_ptr<Scene> NewPictureGameScene(Services& services, platform::Picture
   background = {};
   if (auto message = loadStagePieces(*scene)) return flow::Error(services, *message);
   playStageMusic(services.audio, kPictureStageCode);
-  if (auto banner = services.assets.LoadDrawableImage(kPausedBanner)) scene->pausedImage = std::move(banner).value();
+  loadPauseSigns(*scene);
   scene->recording.emplace(StageRecording::ForStage(kReplayPictureStage));
   scene->recording->SetPicture(pictureHash, scene->stage.blockMap);
   return scene;
@@ -216,6 +226,9 @@ void GameScene::ReleasePictures() {
   lifeImage = platform::Image();
   animeSprite.reset();
   pausedImage = platform::Image();
+  pausedTouchImage = platform::Image();
+  pauseButtonImage = platform::Image();
+  startTouchImage = platform::Image();
 }
 
 void GameScene::eraseBlockCell(std::int64_t column, std::int64_t row) {
@@ -252,30 +265,38 @@ void GameScene::Draw(platform::Image& screen) {
            static_cast<double>(kLifeTop));
   }
 
+  const bool touch = services.input.touchMode;
+  if (touch && !playback && pauseButtonImage.Width() > 0) {
+    drawAt(screen, pauseButtonImage, static_cast<double>(kPauseButtonX), static_cast<double>(kPauseButtonY));
+  }
+
   drawAt(screen, stage.panelHit > 0 ? panelHitImage : panelImage, static_cast<double>(stage.panelX),
          static_cast<double>(kPanelTop));
   drawAt(screen, stage.isSuperBall ? superBallImage : ballImage, static_cast<double>(stage.ballX),
          static_cast<double>(stage.ballY));
 
   // While paused, the banner stands in for the start prompt rather than over it.
-  const bool showBanner = paused && pausedImage.Width() > 0;
+  const platform::Image& banner = touch && pausedTouchImage.Width() > 0 ? pausedTouchImage : pausedImage;
+  const bool showBanner = paused && banner.Width() > 0;
   if (stage.gameState == 0 && !showBanner) {
-    drawAt(screen, startButtonImage, static_cast<double>(kScreenWidth - startButtonImage.Width()) * 0.5,
-           static_cast<double>(kScreenHeight - startButtonImage.Height()) * 0.5);
+    const platform::Image& prompt = touch && startTouchImage.Width() > 0 ? startTouchImage : startButtonImage;
+    drawAt(screen, prompt, static_cast<double>(kScreenWidth - prompt.Width()) * 0.5,
+           static_cast<double>(kScreenHeight - prompt.Height()) * 0.5);
   }
   if (showBanner) {
-    drawAt(screen, pausedImage, static_cast<double>(kScreenWidth - pausedImage.Width()) * 0.5,
-           static_cast<double>(kScreenHeight - pausedImage.Height()) * 0.5);
+    drawAt(screen, banner, static_cast<double>(kScreenWidth - banner.Width()) * 0.5,
+           static_cast<double>(kScreenHeight - banner.Height()) * 0.5);
   }
 }
 
 std::unique_ptr<Scene> GameScene::Update() {
   probe::NoteStage(stage.ballX, stage.ballY, stage.ballVX, stage.ballVY, stage.panelX, stage.gameState, paused);
   HandleWindowRestore(services);
+  loadTouchPictures();
   if (playback) return updatePlayback();
   if (updatePause()) return nullptr;
   services.audio.EnsureBGMLooping();
-  const TickInput input = MakeTickInput(services.input);
+  const TickInput input = MakeTickInput(services.input, touchSteering);
   const StepResult result = stage.Step(input);
   if (recording) recording->Add(input, stage);
   ApplyEvents(result);
@@ -287,13 +308,32 @@ bool GameScene::updatePause() {
   const auto& in = services.input;
   const bool toggle = in.IsJustPressed(platform::Key::P) || in.IsJustPressed(platform::Key::PadStart);
   if (paused) {
-    // The resuming click only resumes: it neither launches the ball nor moves anything in this tick.
-    if (toggle || in.leftJustPressed) setPaused(false);
+    // The resuming click or tap only resumes: it neither launches the ball nor moves anything in this tick.
+    if (toggle || in.Pressed()) setPaused(false);
     return true;
   }
-  if (!toggle && !in.windowDeactivated) return false;
+  const bool button = in.touchMode && in.tapped && PauseButtonHit(in.CursorXInt(), in.CursorYInt());
+  if (!toggle && !button && !in.windowDeactivated) return false;
   setPaused(true);
   return true;
+}
+
+void GameScene::loadTouchPictures() {
+  if (!services.input.touchMode || touchPicturesTried) return;
+  touchPicturesTried = true;
+  const AssetFS& assets = services.assets;
+  const auto load = [&assets](platform::Image& image, const char* path) {
+    if (image.Width() > 0) return;
+    if (auto loaded = assets.LoadDrawableImage(path)) image = std::move(loaded).value();
+  };
+  load(pausedTouchImage, kPausedTouchBanner);
+  load(pauseButtonImage, kPauseButton);
+  load(startTouchImage, kStartTouchPrompt);
+}
+
+bool PauseButtonHit(std::int64_t x, std::int64_t y) {
+  return x >= kPauseButtonHit.left && x < kPauseButtonHit.right && y >= kPauseButtonHit.top &&
+         y < kPauseButtonHit.bottom;
 }
 
 void GameScene::setPaused(bool on) {

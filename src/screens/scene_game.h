@@ -14,6 +14,7 @@
 #include "screens/scene.h"
 #include "screens/sprite.h"
 #include "game/stage_recording.h"
+#include "game/tick_input.h"
 #include "stage/replay.h"
 #include "stage/stage.h"
 
@@ -39,11 +40,14 @@ class GameScene : public Scene {
   // Clears the cell's 64 x 64 square of fgImage (as far as it lies inside) to full transparency.
   void eraseBlockCell(std::int64_t column, std::int64_t row);
 
-  // Pauses on P, the pad's Start or the window going to the background; while paused, resumes on P,
-  // Start or a click. True when the tick is spent paused (or resuming): nothing else moves.
+  // Pauses on P, the pad's Start, a tap on the pause button or the window going to the background;
+  // while paused, resumes on P, Start, a click or a tap. True when the tick is spent paused (or resuming): nothing else moves.
   bool updatePause();
   // Holds or lets go on the stage and its sound.
   void setPaused(bool on);
+  // Loads the touch screen's pictures that are not there yet, once the game has seen a touch (a mouse
+  // player's stage never loads them).
+  void loadTouchPictures();
 
   Stage stage;  // the rules' state
   platform::Image bgImage;
@@ -56,6 +60,11 @@ class GameScene : public Scene {
   platform::Image lifeImage;
   std::optional<Sprite> animeSprite;
   platform::Image pausedImage;  // the "Paused" banner; empty when it could not be loaded
+  platform::Image pausedTouchImage;  // the banner as a touch screen shows it ("tap to play on")
+  platform::Image pauseButtonImage;  // the pause button, shown once the game has seen a touch
+  platform::Image startTouchImage;   // the start prompt as a touch screen shows it ("Tap to Start")
+  bool touchPicturesTried = false;   // loadTouchPictures has run
+  TouchSteering touchSteering;       // where a finger last put the paddle
   bool paused = false;
   // A stage made from the player's own picture: its clear shows that picture and records nothing.
   bool isPictureStage = false;
@@ -75,6 +84,15 @@ class GameScene : public Scene {
   // One tick of a replay played back: the title once it is over or ended by the player.
   std::unique_ptr<Scene> updatePlayback();
 };
+
+// The touch screen's pause button: drawn at (kPauseButtonX, kPauseButtonY), left of the spare balls (three
+// at most, 1728 ... 1916), over the top row where the ball rarely goes; a tap within kPauseButtonHit
+// (128 x 128 logical pixels, 49 CSS pixels on a 915 x 412 phone) presses it.
+inline constexpr std::int64_t kPauseButtonX = 1616;
+inline constexpr std::int64_t kPauseButtonY = 8;
+inline constexpr platform::Rect kPauseButtonHit{1600, 0, 1728, 128};
+// Whether the logical point (x, y) lies on the pause button.
+bool PauseButtonHit(std::int64_t x, std::int64_t y);
 
 // The stage-play screen of stage `code` ("01" .. "06"), or an error screen naming the picture that failed.
 std::unique_ptr<Scene> NewGameScene(Services& services, const std::string& code);

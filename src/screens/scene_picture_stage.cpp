@@ -126,7 +126,9 @@ std::unique_ptr<Scene> messageScreen(Services& services, const std::string& head
   scene->page = ComposeMessage(services.assets, {{Face::Headline, heading, 400},
                                 {Face::Body, because + ".", 484, 2},
                                 {Face::Body, path, 600, 2},
-                                {Face::Body, "Click (or press Enter) to return to the title.", 770}});
+                                {Face::Body, services.input.touchMode ? "Tap to return to the title."
+                                                                      : "Click (or press Enter) to return to the title.",
+                                 770}});
   return scene;
 }
 
@@ -144,7 +146,7 @@ std::unique_ptr<Scene> PictureErrorScene::Update() {
   HandleWindowRestore(services);
   const platform::InputState& in = services.input;
   const MenuCommand keys = ReadMenuCommand(in);
-  if (!in.leftJustPressed && !keys.press && !keys.back) return nullptr;
+  if (!in.Pressed() && !keys.press && !keys.back) return nullptr;
   PlaySelectSound(services.audio);
   return LeaveFor([&services = services] { return flow::Title(services); });
 }

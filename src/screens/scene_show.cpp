@@ -49,7 +49,7 @@ std::unique_ptr<Scene> ShowScene::Update() {
   services.audio.EnsureBGMLooping();
   // Enter or the pad's A moves on as a click does.
   const auto& in = services.input;
-  if (!in.leftJustPressed && !ReadMenuCommand(in).press) return nullptr;
+  if (!in.Pressed() && !ReadMenuCommand(in).press) return nullptr;
   PlaySelectSound(services.audio);
   if (number == kLastPicture) return LeaveFor([&services = services] { return flow::Album(services); });
   return LeaveFor([&services = services, code = gameCode, next = number + 1] { return flow::Show(services, code, next); });

@@ -11,6 +11,7 @@
 #include "game/audio.h"
 #include "game/picture_import.h"
 #include "game/progress.h"
+#include "screens/widgets.h"
 #include "platform/graphics.h"
 #include "platform/input.h"
 #include "platform/window.h"
@@ -126,15 +127,15 @@ std::unique_ptr<Scene> TitleScene::Update() {
     return leaveFor([&] { return flow::PreparePicture(services, in.droppedFiles.front()); });
   }
 
-  if (in.leftJustPressed) {
+  if (in.Pressed()) {
     for (std::size_t i = 0; i < kStageCount; ++i) {
-      if (!menu[i].Contains(cx, cy)) continue;
+      if (!HitsTarget(menu[i], cx, cy, in.touchMode)) continue;
       if (i == kLastStage && !isClearAll()) break;  // the sixth stage is still locked
       return leaveFor([&] { return flow::Game(services, StageCode(static_cast<std::int64_t>(i) + 1)); });
     }
-    if (albumIconImage.Contains(cx, cy)) return leaveFor([&services = services] { return flow::Album(services); });
-    if (frameIndex >= kIconsEntry && picturesButton.Contains(cx, cy)) return leaveFor([&services = services] { return flow::YourPictures(services); });
-    if (windowSizeImage.Contains(cx, cy)) toggleFullscreen(*services.window);
+    if (HitsTarget(albumIconImage, cx, cy, in.touchMode)) return leaveFor([&services = services] { return flow::Album(services); });
+    if (frameIndex >= kIconsEntry && HitsTarget(picturesButton, cx, cy, in.touchMode)) return leaveFor([&services = services] { return flow::YourPictures(services); });
+    if (HitsTarget(windowSizeImage, cx, cy, in.touchMode)) toggleFullscreen(*services.window);
   }
   if (auto next = updateMenuFocus()) return next;
 

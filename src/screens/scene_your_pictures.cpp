@@ -300,7 +300,8 @@ std::unique_ptr<Scene> YourPicturesScene::view(const StoredPicture& picture) {
 void YourPicturesScene::armOrRemove(const std::string& hash) {
   if (confirmRemove != hash) {
     confirmRemove = hash;
-    confirmText_ = lettered(services.assets, "Remove it?\nPress again.", kTileWidth - 24, true);
+    confirmText_ = lettered(services.assets, services.input.touchMode ? "Remove it?\nTap again." : "Remove it?\nPress again.",
+                            kTileWidth - 24, true);
     return;
   }
   confirmRemove.reset();
@@ -354,31 +355,31 @@ std::unique_ptr<Scene> YourPicturesScene::Update() {
   }
 
   const int pages = PageCount(pictures.size());
-  if (in.leftJustPressed) {
+  if (in.Pressed()) {
     for (int slot = 0; slot < kTilesPerPage; ++slot) {
       const auto item = ItemAt(slot);
       if (!item || *item == 0) continue;
       const StoredPicture& picture = pictures[*item - 1];
-      if (inside(RemoveMarkRect(slot), cx, cy)) {
+      if (HitsTarget(RemoveMarkRect(slot), cx, cy, in.touchMode)) {
         PlaySelectSound(services.audio);
         armOrRemove(picture.hash);
         return nullptr;
       }
-      if (picture.cleared && inside(ViewMarkRect(slot), cx, cy)) {
+      if (picture.cleared && HitsTarget(ViewMarkRect(slot), cx, cy, in.touchMode)) {
         if (auto next = view(picture)) return next;
       }
     }
     confirmRemove.reset();
     for (int slot = 0; slot < kTilesPerPage; ++slot) {
-      if (inside(TileRect(slot), cx, cy)) return pressTile(slot);
+      if (HitsTarget(TileRect(slot), cx, cy, in.touchMode)) return pressTile(slot);
     }
-    if (page > 0 && contains(previousButton, cx, cy)) {
+    if (page > 0 && HitsTarget(previousButton, cx, cy, in.touchMode)) {
       PlaySelectSound(services.audio);
       ShowPage(page - 1);
-    } else if (page + 1 < pages && contains(nextButton, cx, cy)) {
+    } else if (page + 1 < pages && HitsTarget(nextButton, cx, cy, in.touchMode)) {
       PlaySelectSound(services.audio);
       ShowPage(page + 1);
-    } else if (contains(returnButtonImage, cx, cy)) {
+    } else if (HitsTarget(returnButtonImage, cx, cy, in.touchMode)) {
       return back();
     }
   }
@@ -499,7 +500,7 @@ std::unique_ptr<Scene> PictureViewScene::Update() {
   services.audio.EnsureBGMLooping();
   const auto& in = services.input;
   const MenuCommand keys = ReadMenuCommand(in);
-  if (!in.leftJustPressed && !keys.press && !keys.back) return nullptr;
+  if (!in.Pressed() && !keys.press && !keys.back) return nullptr;
   PlaySelectSound(services.audio);
   return flow::YourPictures(services, page);
 }

@@ -1,5 +1,6 @@
 #include "screens/widgets.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <utility>
 
@@ -36,6 +37,30 @@ void shade(platform::Picture& picture, const platform::Rect& area, platform::Col
 }
 
 }  // namespace
+
+bool HitsTarget(const platform::Rect& area, std::int64_t x, std::int64_t y, bool touch) {
+  std::int64_t left = area.left;
+  std::int64_t top = area.top;
+  std::int64_t right = area.right;
+  std::int64_t bottom = area.bottom;
+  if (touch) {
+    const std::int64_t growX = std::max<std::int64_t>(0, kTouchTarget - (right - left));
+    const std::int64_t growY = std::max<std::int64_t>(0, kTouchTarget - (bottom - top));
+    left -= growX / 2;
+    right += growX - growX / 2;
+    top -= growY / 2;
+    bottom += growY - growY / 2;
+  }
+  return x >= left && x < right && y >= top && y < bottom;
+}
+
+bool HitsTarget(const Sprite& button, std::int64_t x, std::int64_t y, bool touch) {
+  if (!touch) return button.Contains(x, y);
+  const Sprite::Bounds b = button.HitBounds();
+  const platform::Rect area{static_cast<int>(b.left), static_cast<int>(b.top), static_cast<int>(b.left + b.width),
+                            static_cast<int>(b.top + b.height)};
+  return HitsTarget(area, x, y, true);
+}
 
 std::optional<std::string> LoadReturnButton(const AssetFS& assets, Sprite& button) {
   auto sheet = assets.LoadDrawableImage("assets/return_menu_button.png");

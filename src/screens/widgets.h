@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
@@ -12,6 +13,15 @@
 #include "screens/sprite.h"
 
 namespace tessarine {
+
+// The smallest button a finger hits surely, in logical pixels: 44 CSS pixels on a 915 x 412 phone, which
+// shows 0.38 CSS pixels per logical pixel.
+inline constexpr int kTouchTarget = 116;
+
+// Whether (x, y) presses a button whose hit area is `area`: in touch mode (`touch`) the area grows about
+// its centre to at least kTouchTarget each way; what the screen shows stays as it is.
+bool HitsTarget(const platform::Rect& area, std::int64_t x, std::int64_t y, bool touch);
+bool HitsTarget(const Sprite& button, std::int64_t x, std::int64_t y, bool touch);
 
 // Loads the return button ("assets/return_menu_button.png", 2 frames) into `button` at (20, 976); the
 // error screen's message when it cannot.

@@ -24,4 +24,5 @@ TMP=$(mktemp -d /tmp/tessarine-web.XXXXXX)
 trap '[[ -n "${KEEP_WEB_TMP:-}" ]] || rm -rf "$TMP"' EXIT
 unzip -q "$ZIP" -d "$TMP/site"
 SITE=$(find "$TMP/site" -mindepth 1 -maxdepth 1 -type d | head -n 1)
-exec node "$HERE/run.mjs" "$SITE" "$NODE_DIR" "$TMP" "${@:3}"
+# TESSARINE_WEB_TESTS picks another set of cases (phone.mjs: the emulated phone, played by touch).
+exec node "$HERE/${TESSARINE_WEB_TESTS:-run.mjs}" "$SITE" "$NODE_DIR" "$TMP" "${@:3}"

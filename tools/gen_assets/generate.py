@@ -647,6 +647,19 @@ def start_prompt():
     return p
 
 
+def start_touch_prompt():
+    """The start prompt as a touch screen shows it."""
+    w, h = 840, 226
+    p = ui.plaque(w, h, np.random.default_rng(17), face=("#2b2350", "#120c28"), tile=14, gap=3, radius=40,
+                  face_alpha=0.88)
+    mask = ui.text_mask(w, h, "Tap to Start", 96, serif=True, xy=(w / 2, h / 2 - 18))
+    p = ui.over(p, ui.glow_layer(mask, 12, H("#ffe9a0"), 0.45))
+    p = ui.over(p, ui.centered_text(w, h, "Tap to Start", 96, ui.vertical_gold(h, w), stroke=4, dy=-18))
+    p = ui.over(p, ui.centered_text(w, h, "drag anywhere to steer the paddle", 30, H("#e8e0ff"), serif=False,
+                                    stroke=2, dy=62))
+    return p
+
+
 def paused_banner():
     w, h = 840, 226
     p = ui.plaque(w, h, np.random.default_rng(20), face=("#2b2350", "#120c28"), tile=14, gap=3, radius=40,
@@ -657,6 +670,35 @@ def paused_banner():
     p = ui.over(p, ui.centered_text(w, h, "click or press P to play on", 30, H("#e8e0ff"), serif=False,
                                     stroke=2, dy=62))
     return p
+
+
+def paused_touch_banner():
+    """The paused banner as a touch screen shows it."""
+    w, h = 840, 226
+    p = ui.plaque(w, h, np.random.default_rng(20), face=("#2b2350", "#120c28"), tile=14, gap=3, radius=40,
+                  face_alpha=0.88)
+    mask = ui.text_mask(w, h, "Paused", 104, serif=True, xy=(w / 2, h / 2 - 18))
+    p = ui.over(p, ui.glow_layer(mask, 12, H("#ffe9a0"), 0.45))
+    p = ui.over(p, ui.centered_text(w, h, "Paused", 104, ui.vertical_gold(h, w), stroke=4, dy=-18))
+    p = ui.over(p, ui.centered_text(w, h, "tap to play on", 30, H("#e8e0ff"), serif=False, stroke=2, dy=62))
+    return p
+
+
+def pause_button():
+    """The stage's pause button on a touch screen: two gold bars on a small plaque."""
+    w, h = 96, 96
+    p = ui.plaque(w, h, np.random.default_rng(28), face=("#2b2350", "#151030"), border=ui.STONE, tile=6, gap=1,
+                  radius=18, inset=2, face_alpha=0.88)
+    bars = ui.rgba(w, h)
+    gold = ui.vertical_gold(h, w)
+    for x0 in (33, 53):
+        bars[28:68, x0:x0 + 11, :3] = gold[28:68, x0:x0 + 11]
+        bars[28:68, x0:x0 + 11, 3] = 255
+    outline = ui.rgba(w, h)
+    outline[..., :3] = H("#1a1008")
+    for x0 in (33, 53):
+        outline[26:70, x0 - 2:x0 + 13, 3] = 255
+    return ui.over(ui.over(p, outline), bars)
 
 
 def pieces():
@@ -782,6 +824,9 @@ def root_pictures():
     save_rgba("return_menu_button.png", return_button())
     save_rgba("start_button.png", start_prompt())
     save_rgba("paused.png", paused_banner())
+    save_rgba("start_touch.png", start_touch_prompt())
+    save_rgba("paused_touch.png", paused_touch_banner())
+    save_rgba("pause_button.png", pause_button())
     pieces()
     picture_stage_pictures()
     return "root"

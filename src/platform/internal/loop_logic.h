@@ -12,6 +12,7 @@
 
 #include "platform/input.h"
 #include "platform/loop.h"
+#include "platform/internal/touch.h"
 
 namespace tessarine::platform {
 
@@ -76,7 +77,24 @@ class InputAccumulator {
   }
   void LeftUp() { leftDown_ = false; }
   // The mouse moved.
-  void CursorMoved() { cursorMoved_ = true; }
+  void CursorMoved() {
+    cursorMoved_ = true;
+    fingerPoints_ = false;
+  }
+  // A finger went down, moved or went up at (x, y) logical pixels, `ms` on the event clock. From a
+  // finger's down until the mouse moves, the cursor is where the touch's first finger is or was last.
+  void FingerDown(std::int64_t finger, double x, double y, std::uint32_t ms) {
+    touchMode_ = true;
+    fingerPoints_ = true;
+    touch_.Down(finger, x, y, ms);
+  }
+  void FingerMoved(std::int64_t finger, double x, double y, std::uint32_t ms) {
+    if (touch_.Move(finger, x, y, ms)) dragSinceTick_ = true;
+  }
+  void FingerUp(std::int64_t finger, double x, double y, std::uint32_t ms) {
+    if (touch_.Dragging()) dragSinceTick_ = true;
+    if (touch_.Up(finger, x, y, ms)) tapped_ = true;
+  }
   // The window gained the keyboard focus.
   void FocusGained() { hadFocus_ = true; }
   // The window lost the keyboard focus; counts only once it has had it.
@@ -129,6 +147,17 @@ class InputAccumulator {
     in.cursorMoved = cursorMoved_;
     in.windowDeactivated = deactivated_;
     in.stickX = stickX_;
+    in.touchMode = touchMode_;
+    in.fingerDragging = dragSinceTick_ || touch_.Dragging();
+    in.fingerX = touch_.X();
+    in.tapped = tapped_;
+    in.fingerPoints = fingerPoints_;
+    if (fingerPoints_) {
+      in.cursorX = touch_.X();
+      in.cursorY = touch_.Y();
+    }
+    dragSinceTick_ = false;
+    tapped_ = false;
     in.droppedFiles = std::move(droppedFiles_);
     droppedFiles_.clear();
     pressed_.fill(false);
@@ -148,6 +177,11 @@ class InputAccumulator {
   bool hadFocus_ = false;
   bool deactivated_ = false;
   double stickX_ = 0;
+  TouchGesture touch_;
+  bool touchMode_ = false;
+  bool fingerPoints_ = false;   // the cursor is the finger's, not the mouse's
+  bool dragSinceTick_ = false;  // the first finger dragged at some moment since the previous tick
+  bool tapped_ = false;
 
   static constexpr double kStickDeadZone = 8000;  // about a quarter of the travel
   static constexpr double kStickFull = 32767;

@@ -9,6 +9,8 @@
 #endif
 
 #include <algorithm>
+#include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <optional>
 #include <string>
@@ -126,6 +128,24 @@ bool needsRepaint(Uint8 windowEvent) {
   }
 }
 
+// A finger on the window's touch screen, in logical pixels. The fingers SDL makes from the mouse
+// (SDL_HINT_MOUSE_TOUCH_EVENTS) are the mouse's and left out.
+void handleFinger(const SDL_TouchFingerEvent& finger, InputAccumulator& input, Graphics& graphics) {
+  if (finger.touchId == SDL_MOUSE_TOUCHID) return;
+  int windowW = 0;
+  int windowH = 0;
+  SDL_GetWindowSize(GraphicsAccess::Of(graphics).window.get(), &windowW, &windowH);
+  // SDL gives the position as a share of the window, 0 ... 1.
+  double x = 0;
+  double y = 0;
+  graphics.WindowToLogical(static_cast<int>(std::lround(finger.x * windowW)),
+                           static_cast<int>(std::lround(finger.y * windowH)), x, y);
+  const auto id = static_cast<std::int64_t>(finger.fingerId);
+  if (finger.type == SDL_FINGERDOWN) input.FingerDown(id, x, y, finger.timestamp);
+  if (finger.type == SDL_FINGERMOTION) input.FingerMoved(id, x, y, finger.timestamp);
+  if (finger.type == SDL_FINGERUP) input.FingerUp(id, x, y, finger.timestamp);
+}
+
 // Feeds one event to the input and the window and says whether the loop goes on.
 EventOutcome handleEvent(const SDL_Event& event, InputAccumulator& input, Graphics& graphics, Gamepads& pads) {
   if (pads.Handle(event, input)) return EventOutcome::Continue;
@@ -140,14 +160,21 @@ EventOutcome handleEvent(const SDL_Event& event, InputAccumulator& input, Graphi
     case SDL_KEYUP:
       if (auto key = keyOf(event.key.keysym.scancode)) input.KeyUp(*key);
       break;
+    // The mouse events SDL makes from a touch are left out: the fingers themselves tell more.
     case SDL_MOUSEBUTTONDOWN:
-      if (event.button.button == SDL_BUTTON_LEFT) input.LeftDown();
+      if (event.button.button == SDL_BUTTON_LEFT && event.button.which != SDL_TOUCH_MOUSEID) input.LeftDown();
       break;
     case SDL_MOUSEBUTTONUP:
-      if (event.button.button == SDL_BUTTON_LEFT) input.LeftUp();
+      if (event.button.button == SDL_BUTTON_LEFT && event.button.which != SDL_TOUCH_MOUSEID) input.LeftUp();
       break;
     case SDL_MOUSEMOTION:
-      if (event.motion.xrel != 0 || event.motion.yrel != 0) input.CursorMoved();
+      if ((event.motion.xrel != 0 || event.motion.yrel != 0) && event.motion.which != SDL_TOUCH_MOUSEID)
+        input.CursorMoved();
+      break;
+    case SDL_FINGERDOWN:
+    case SDL_FINGERMOTION:
+    case SDL_FINGERUP:
+      handleFinger(event.tfinger, input, graphics);
       break;
     case SDL_DROPFILE:
       // SDL hands over the path's memory.
@@ -397,6 +424,10 @@ extern "C" EMSCRIPTEN_KEEPALIVE void tessarine_wake(int timeUp) {
 // Called by the page when a file was dropped on it or picked with its button, once the file is in
 // the virtual file system at `path`: the game sees it as a drop onto the window.
 extern "C" EMSCRIPTEN_KEEPALIVE void tessarine_file_dropped(const char* path) { PostFileDropEvent(path); }
+
+// Called by the page when a picture covers the game (the "turn your phone" one): as a minimised window,
+// a stage in play pauses.
+extern "C" EMSCRIPTEN_KEEPALIVE void tessarine_page_covered() { PostWindowEvent(WindowChange::Minimised); }
 #endif
 
 void PostKeyEvent(Key key, bool down) {
@@ -438,6 +469,38 @@ void PostMouseMotionEvent(int dx, int dy) {
   e.motion.xrel = dx;
   e.motion.yrel = dy;
   SDL_PushEvent(&e);
+}
+
+void PostFingerEvent(FingerChange change, std::int64_t finger, double x, double y, std::uint32_t ms) {
+  int windowW = 0;
+  int windowH = 0;
+  if (SDL_Window* window = SDL_GetMouseFocus() != nullptr ? SDL_GetMouseFocus() : SDL_GetKeyboardFocus()) {
+    SDL_GetWindowSize(window, &windowW, &windowH);
+  }
+  SDL_Event e{};
+  e.type = change == FingerChange::Down ? SDL_FINGERDOWN : change == FingerChange::Move ? SDL_FINGERMOTION : SDL_FINGERUP;
+  e.tfinger.timestamp = ms;
+  e.tfinger.touchId = 1;
+  e.tfinger.fingerId = finger;
+  e.tfinger.x = static_cast<float>(x);
+  e.tfinger.y = static_cast<float>(y);
+  e.tfinger.pressure = change == FingerChange::Up ? 0.0F : 1.0F;
+  SDL_PushEvent(&e);
+  // SDL's mouse events for the touch, which the loop leaves out.
+  SDL_Event m{};
+  m.type = SDL_MOUSEMOTION;
+  m.motion.which = SDL_TOUCH_MOUSEID;
+  m.motion.x = static_cast<int>(x * windowW);
+  m.motion.y = static_cast<int>(y * windowH);
+  m.motion.xrel = 1;
+  SDL_PushEvent(&m);
+  if (change == FingerChange::Move) return;
+  SDL_Event b{};
+  b.type = change == FingerChange::Down ? SDL_MOUSEBUTTONDOWN : SDL_MOUSEBUTTONUP;
+  b.button.which = SDL_TOUCH_MOUSEID;
+  b.button.button = SDL_BUTTON_LEFT;
+  b.button.state = change == FingerChange::Down ? SDL_PRESSED : SDL_RELEASED;
+  SDL_PushEvent(&b);
 }
 
 void PostFileDropEvent(const std::string& path) {
