@@ -32,9 +32,10 @@ void RestartWithHugePages(int argc, char** argv) {
 #if !defined(__SANITIZE_ADDRESS__)
   // A picture's pixels come and go in mappings of their own (see TuneAllocatorForLargePictures), and
   // each 4 KiB page of a fresh mapping costs a fault on first touch: on a virtual machine that was most
-  // of the time a 12-megapixel photo took to become a stage (bench/picture_bench: 559 -> 257 ms, for
-  // 42 ms more at start and 1-2 MB more resident). glibc backs its blocks with huge pages when its
-  // tunable says so, and reads tunables only as a program starts.
+  // of the time a 12-megapixel photo took to become a stage (bench/picture_bench: 559 -> 257 ms on one
+  // virtual machine, 240 -> 201 ms on another, for 14 to 42 ms more at start and 1-2 MB more resident).
+  // glibc backs its blocks with huge pages when its tunable says so, and reads tunables only as a
+  // program starts.
   if (argc < 1) return;
   const char* tunables = std::getenv("GLIBC_TUNABLES");
   if (tunables != nullptr && std::strstr(tunables, "glibc.malloc.hugetlb") != nullptr) return;
