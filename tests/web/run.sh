@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Browser tests of the web release in headless Chromium (Debian's), driven with puppeteer-core, served
 # from 127.0.0.1 by the test itself (no network needed once npm's packages are installed).
-# Usage: run.sh <dist/Tessarine-<version>-web.zip> <work folder for node's packages>
+# Usage: run.sh <dist/Tessarine-<version>-web.zip> <work folder for node's packages> [case...]
+# WEB_TESTS=app runs app.mjs (served as scripts/play-web.sh serves it, offline, installed) instead of run.mjs.
 # A missing zip skips the run (status 77), unless TESSARINE_REQUIRE_WEB_ZIP is set.
 set -euo pipefail
 HERE=$(cd "$(dirname "$0")" && pwd)
@@ -24,4 +25,4 @@ TMP=$(mktemp -d /tmp/tessarine-web.XXXXXX)
 trap '[[ -n "${KEEP_WEB_TMP:-}" ]] || rm -rf "$TMP"' EXIT
 unzip -q "$ZIP" -d "$TMP/site"
 SITE=$(find "$TMP/site" -mindepth 1 -maxdepth 1 -type d | head -n 1)
-exec node "$HERE/run.mjs" "$SITE" "$NODE_DIR" "$TMP" "${@:3}"
+exec node "$HERE/${WEB_TESTS:-run}.mjs" "$SITE" "$NODE_DIR" "$TMP" "${@:3}"
