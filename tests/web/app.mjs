@@ -161,6 +161,59 @@ const cases = {
     await expectScreen(page, 'album offline', ['picture', asset('album_title_image.png'), 60, 20]);
   },
 
+  // A new release on the same address replaces the old one: once its worker has taken over, one cache
+  // is left, holding the new release's files and none of the old release's that the new one dropped,
+  // and the new release plays offline. The new release here is the old one with a stage picture under
+  // a new name.
+  async update(server, browser) {
+    const page = await browser.newPage();
+    await page.goto(server.url);
+    await firstFrame(page);
+    await workerReady(page);
+    await allDownloaded(page);
+    await expectAllKept(page);
+    const next = path.join(tmp, 'next-release');
+    fs.cpSync(site, next, {recursive: true});
+    const files = releaseFiles();
+    const dropped = files.find((f) => f.startsWith('data/') && f.endsWith('.jpg'));
+    const renamed = 'data/0123456789abcdef.jpg';
+    fs.renameSync(path.join(next, dropped), path.join(next, renamed));
+    const edit = (name, change) => {
+      const file = path.join(next, name);
+      fs.writeFileSync(file, change(fs.readFileSync(file, 'utf8')));
+      for (const twin of ['.br', '.gz']) fs.rmSync(file + twin, {force: true});
+    };
+    edit('index.html', (text) => text.split(dropped).join(renamed));
+    edit('sw.js', (text) => text.split(dropped).join(renamed).replace(/const RELEASE = '([0-9a-f]+)'/, "const RELEASE = 'next$1'"));
+    const port = new URL(server.url).port;
+    await server.stop();
+    const nextServer = await startServer(next, {port});
+    try {
+      await page.reload();
+      await firstFrame(page);
+      await page.waitForFunction(async () => {
+        const names = await caches.keys();
+        return names.length === 1 && names[0].startsWith('tessarine-next');
+      }, {timeout: 60000, polling: 500});
+      const kept = await page.evaluate(async () => {
+        const cache = await caches.open((await caches.keys())[0]);
+        return (await cache.keys()).map((r) => new URL(r.url).pathname.slice(1));
+      });
+      if (kept.includes(dropped)) throw new Error(`the old release's ${dropped} is still kept`);
+      const missing = files.map((f) => f === dropped ? renamed : f).filter((f) => !kept.includes(f));
+      if (missing.length) throw new Error(`the new release lacks ${missing.join(', ')}`);
+      await nextServer.stop();
+      await page.reload();
+      await firstFrame(page);
+      await titleShown(page);
+      await allDownloaded(page);
+      await clickAt(page, 570, 520);
+      await startPrompt(page);
+    } finally {
+      await nextServer.stop();
+    }
+  },
+
   // A save followed at once by the tab closed, or by the whole browser killed, is there at the next
   // visit, or else the previous record is, whole. Each trial flips the record.
   async saveclose(server, browser, profile) {

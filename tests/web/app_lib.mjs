@@ -11,9 +11,10 @@ import {firstFrame, puppeteer, sleep} from './lib.mjs';
 const here = path.dirname(fileURLToPath(import.meta.url));
 const serveScript = path.join(here, '../../scripts/web-serve.py');
 
-// scripts/web-serve.py on a free port of 127.0.0.1; `plain` serves without compression and cache headers.
-export async function startServer(site, {plain = false} = {}) {
-  const child = spawn('/usr/bin/python3', [serveScript, site, '0', ...(plain ? ['--plain'] : [])],
+// scripts/web-serve.py on 127.0.0.1 (a free port unless `port` is given); `plain` serves without
+// compression and cache headers.
+export async function startServer(site, {plain = false, port = 0} = {}) {
+  const child = spawn('/usr/bin/python3', [serveScript, site, String(port), ...(plain ? ['--plain'] : [])],
                       {stdio: ['ignore', 'pipe', 'inherit']});
   const line = await new Promise((ok, fail) => {
     readline.createInterface({input: child.stdout}).once('line', ok);
