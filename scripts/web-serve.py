@@ -137,6 +137,16 @@ class Handler(http.server.BaseHTTPRequestHandler):
                     return
 
 
+class Server(http.server.ThreadingHTTPServer):
+    daemon_threads = True
+
+    def handle_error(self, request, client_address):
+        # A browser that goes away mid-request (a closed tab) is no fault of the server's.
+        if isinstance(sys.exc_info()[1], (ConnectionResetError, BrokenPipeError)):
+            return
+        super().handle_error(request, client_address)
+
+
 def main():
     parser = argparse.ArgumentParser(description="Serves the browser release with compression and cache headers.")
     parser.add_argument("folder")
@@ -146,8 +156,7 @@ def main():
     args = parser.parse_args()
     Handler.root = os.path.realpath(args.folder)
     Handler.plain = args.plain
-    server = http.server.ThreadingHTTPServer((args.bind, args.port), Handler)
-    server.daemon_threads = True
+    server = Server((args.bind, args.port), Handler)
     # The port actually bound (0 asks for a free one), for scripts that start the server.
     print("serving http://%s:%d/" % (args.bind, server.server_address[1]), flush=True)
     try:

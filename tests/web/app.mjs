@@ -9,7 +9,7 @@ import {fileURLToPath} from 'node:url';
 import zlib from 'node:zlib';
 
 import {canvasPixels, canvasPng, clickAt, firstFrame, sleep} from './lib.mjs';
-import {launchProfile, records, saveThenEnd, startServer, storedRecord} from './app_lib.mjs';
+import {firstVisit, launchProfile, records, saveThenEnd, startServer, storedRecord} from './app_lib.mjs';
 
 const [site, nodeDir, tmp, ...only] = process.argv.slice(2);
 const here = path.dirname(fileURLToPath(import.meta.url));
@@ -217,6 +217,7 @@ const cases = {
   // A save followed at once by the tab closed, or by the whole browser killed, is there at the next
   // visit, or else the previous record is, whole. Each trial flips the record.
   async saveclose(server, browser, profile) {
+    await firstVisit(browser, server.url);
     let record = await storedRecord(browser, server.url);
     let kept = 0;
     const trials = [['close', 0], ['close', 5], ['close', 20], ['close', 60], ['kill', 0], ['kill', 10], ['kill', 40]];

@@ -74,6 +74,15 @@ export async function storedRecord(browser, url) {
   }
 }
 
+// A first visit: the game writes its first record at start; give it time to be stored.
+export async function firstVisit(browser, url) {
+  const page = await browser.newPage();
+  await page.goto(url);
+  await firstFrame(page);
+  await sleep(1500);
+  await page.close();
+}
+
 // Writes `record` ('full' with the debug chord Control+Alt+A, 'empty' with Control+Alt+D) on the title
 // of a fresh tab, waits until the game has written the file (in memory), and then, `delay` ms later,
 // closes the tab (`how` = 'close') or kills the whole browser ('kill'); returns the browser (killed or
