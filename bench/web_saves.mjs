@@ -16,13 +16,14 @@ console.log(`${trials} trials per row: the debug chord writes the save on the ti
             '(the same delays on every row) the tab is closed or the browser killed; the next visit reads the record');
 console.log('release                          end    new kept  old kept  broken');
 for (const site of sites) {
-  for (const how of ['close', 'kill']) {
+  for (const how of (process.env.SAVE_ENDS || 'close,kill').split(',')) {
     const profile = fs.mkdtempSync(path.join(tmp, 'profile-'));
     const server = await startServer(site);
     let browser = await launchProfile(nodeDir, profile);
     await firstVisit(browser, server.url);
     let record = await storedRecord(browser, server.url);
     const count = {kept: 0, old: 0, broken: 0};
+    const lost = [];
     for (const delay of delays) {
       const next = record === records.full ? 'empty' : 'full';
       await saveThenEnd(browser, server.url, next, delay, how);
@@ -31,11 +32,13 @@ for (const site of sites) {
       if (got === records[next]) count.kept++;
       else if (got === record) count.old++;
       else count.broken++;
+      if (got !== records[next]) lost.push(delay);
       record = got;
     }
     await browser.close().catch(() => {});
     await server.stop();
     const name = path.basename(path.dirname(site)).padEnd(32);
-    console.log(`${name} ${how.padEnd(6)} ${String(count.kept).padStart(8)}  ${String(count.old).padStart(8)}  ${String(count.broken).padStart(6)}`);
+    console.log(`${name} ${how.padEnd(6)} ${String(count.kept).padStart(8)}  ${String(count.old).padStart(8)}  ` +
+                `${String(count.broken).padStart(6)}` + (lost.length ? `   not kept at ${lost.join(', ')} ms` : ''));
   }
 }

@@ -5,7 +5,8 @@
 # the whole browser killed; the next visit reads the record back from the browser's storage. Prints
 # how often the new record was kept, the previous one was, or neither (a broken save). Compare
 # releases side by side in one run, e.g. the previous release's zip against this one.
-# Usage: bench/web_saves.sh [zip...]   (default: the newest dist/Tessarine-*-web.zip); SAVE_TRIALS=30
+# Usage: bench/web_saves.sh [zip...]   (default: the newest dist/Tessarine-*-web.zip)
+#   SAVE_TRIALS=30 (per row), SAVE_ENDS=close,kill, SAVE_DELAY_MS=30
 set -euo pipefail
 cd "$(dirname "$0")/.."
 zips=("$@")

@@ -214,27 +214,28 @@ const cases = {
     }
   },
 
-  // A save followed at once by the tab closed, or by the whole browser killed, is there at the next
-  // visit, or else the previous record is, whole. Each trial flips the record.
+  // A save followed at once by the tab closed is there at the next visit; followed by the whole browser
+  // killed, it is there or else the previous record is, whole (a browser killed before its storage got
+  // the write cannot keep it). Each trial flips the record.
   async saveclose(server, browser, profile) {
     await firstVisit(browser, server.url);
     let record = await storedRecord(browser, server.url);
-    let kept = 0;
+    const kept = {close: 0, kill: 0};
     const trials = [['close', 0], ['close', 5], ['close', 20], ['close', 60], ['kill', 0], ['kill', 10], ['kill', 40]];
     for (const [how, delay] of trials) {
       const next = record === records.full ? 'empty' : 'full';
       await saveThenEnd(browser, server.url, next, delay, how);
       if (how === 'kill') browser = await launchProfile(nodeDir, profile);
       const got = await storedRecord(browser, server.url);
-      if (got !== records[next] && got !== record) {
-        throw new Error(`${how} ${delay} ms after a save: the stored record is ${JSON.stringify(got)}, ` +
-                        `neither the new ${records[next]} nor the previous ${JSON.stringify(record)}`);
+      if (got !== records[next] && (how === 'close' || got !== record)) {
+        throw new Error(`${how} ${delay} ms after a save: the stored record is ${JSON.stringify(got)}, not the new ` +
+                        `${records[next]}` + (how === 'kill' ? ` nor the previous ${JSON.stringify(record)}` : ''));
       }
-      if (got === records[next]) kept++;
+      if (got === records[next]) kept[how]++;
       record = got;
     }
-    console.log(`     the new record was kept in ${kept} of ${trials.length} trials`);
-    if (kept < trials.length) throw new Error(`a save was lost in ${trials.length - kept} of ${trials.length} trials`);
+    const count = (how) => `${kept[how]} of ${trials.filter((t) => t[0] === how).length}`;
+    console.log(`     the new record was kept after ${count('close')} closes and ${count('kill')} kills`);
     return browser;
   },
 
