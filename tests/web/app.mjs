@@ -133,7 +133,8 @@ const cases = {
     if (res.status !== 200 || res.body.length < 100) throw new Error(`the page's icon ${icon}: ${res.status}, ${res.body.length} bytes`);
   },
 
-  // After one full visit, with the server gone, a reload plays stage 01 and another opens the album.
+  // After one full visit, with the server gone, a reload plays stage 01, later ones open each other
+  // stage, and the last the album.
   async offline(server, browser) {
     const page = await browser.newPage();
     await page.goto(server.url);
@@ -154,6 +155,28 @@ const cases = {
     await sleep(300);
     const b = await canvasPixels(page, 0, 0, 1920, 1000);
     if (!a.some((v, i) => Math.abs(v - b[i]) > 60)) throw new Error('offline, the ball does not move in stage 01');
+    // Every other stage opens too (the sixth once all are cleared: the debug chord, saved offline).
+    for (const [stage, x, y] of [[2, 950, 520], [3, 1330, 520], [4, 570, 880], [5, 950, 880], [6, 1330, 880]]) {
+      await page.reload();
+      await firstFrame(page);
+      await titleShown(page);
+      await allDownloaded(page);
+      if (stage === 6) {
+        await page.keyboard.down('Control');
+        await page.keyboard.down('Alt');
+        await page.keyboard.press('KeyA');
+        await page.keyboard.up('Alt');
+        await page.keyboard.up('Control');
+        await sleep(1000);
+        // The title on view keeps its flags; the next one shows the sixth stage open.
+        await page.reload();
+        await firstFrame(page);
+        await allDownloaded(page);
+        await expectScreen(page, 'stage 06 open', ['frame', asset('06/menu.jpg'), 4, 1160, 710, 2]);
+      }
+      await clickAt(page, x, y);
+      await startPrompt(page).catch((e) => { throw new Error(`offline, stage ${stage}: ${e.message}`); });
+    }
     await page.reload();
     await firstFrame(page);
     await allDownloaded(page);
