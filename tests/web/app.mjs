@@ -262,6 +262,50 @@ const cases = {
     return browser;
   },
 
+  // When the direct write cannot start (here the browser refuses the first read-write transaction),
+  // the save still reaches the storage through IDBFS's full write-through, and later saves go direct
+  // again.
+  async savefallback(server, browser) {
+    await firstVisit(browser, server.url);
+    const page = await browser.newPage();
+    await page.evaluateOnNewDocument(() => {
+      const open = IDBDatabase.prototype.transaction;
+      let refused = false;
+      IDBDatabase.prototype.transaction = function (stores, mode, options) {
+        if (mode === 'readwrite' && options && !refused) {
+          refused = true;
+          throw new DOMException('refused for the test', 'InvalidStateError');
+        }
+        return open.apply(this, arguments);
+      };
+    });
+    await page.goto(server.url);
+    await firstFrame(page);
+    const press = async (key) => {
+      await page.keyboard.down('Control');
+      await page.keyboard.down('Alt');
+      await page.keyboard.press(key);
+      await page.keyboard.up('Alt');
+      await page.keyboard.up('Control');
+    };
+    for (const [key, record, saves] of [['KeyA', records.full, {direct: 0, full: 1}],
+                                        ['KeyD', records.empty, {direct: 1, full: 1}]]) {
+      await sleep(300);
+      await press(key);
+      await page.waitForFunction((want) => {
+        const s = Module.tessarine.saves;
+        return s.direct === want.direct && s.full === want.full;
+      }, {timeout: 10000}, saves).catch(async () => {
+        throw new Error(`saves went ${JSON.stringify(await page.evaluate(() => Module.tessarine.saves))}, not ${JSON.stringify(saves)}`);
+      });
+      let got;
+      for (const end = Date.now() + 5000; Date.now() < end && got !== record; await sleep(200)) {
+        got = await storedRecord(browser, server.url);
+      }
+      if (got !== record) throw new Error(`the stored record is ${JSON.stringify(got)}, not ${record}`);
+    }
+  },
+
   // A photo opened with the installed app ("Open with") plays as a dropped one: through the DevTools
   // protocol's PWA domain, which installs the app and launches it with files.
   async openwith(server, browser) {
