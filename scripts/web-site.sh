@@ -51,6 +51,10 @@ web_app() {
   mv "$site/manifest.webmanifest" "$site/$manifest"
   sed "${icons[@]}" -e "s|@FAVICON@|${names[favicon.ico]}|" -e "s|@APPLE_ICON@|${names[apple-touch-icon.png]}|" \
       -e "s|@MANIFEST@|$manifest|" -e "/^@APP_JS@\$/{r $page/app.js" -e 'd}' "$page/app-head.html" >"$site/app-head.html"
+  if ! grep -q '<link rel="icon" href="data:,">' "$site/index.html"; then
+    echo "web_app: the page has no empty icon line to put the app's head in its place" >&2
+    return 1
+  fi
   sed -i -e "/<link rel=\"icon\" href=\"data:,\">/{r $site/app-head.html" -e 'd}' "$site/index.html"
   rm "$site/app-head.html"
   # Every file with a content hash in its name (not the licence texts), as URLs from the site's root.
