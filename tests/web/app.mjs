@@ -306,6 +306,26 @@ const cases = {
     }
   },
 
+  // A file replaced twice within one millisecond (the same modification time) is stored as the second.
+  async samemillisecond(server, browser) {
+    const page = await browser.newPage();
+    await page.goto(server.url);
+    await firstFrame(page);
+    await page.evaluate(() => {
+      const FS = Module.FS;
+      const path = '/save/Halvenor/twice.txt';
+      for (const text of ['first', 'second']) {
+        FS.writeFile(path + '.tmp', text);
+        FS.rename(path + '.tmp', path);
+        FS.utime(path, 1.8e12, 1.8e12);
+        Module.tessarine.persist();
+      }
+    });
+    await sleep(500);
+    const got = await storedRecord(browser, server.url, '/save/Halvenor/twice.txt');
+    if (got !== 'second') throw new Error(`stored ${JSON.stringify(got)}, not "second"`);
+  },
+
   // A photo opened with the installed app ("Open with") plays as a dropped one: through the DevTools
   // protocol's PWA domain, which installs the app and launches it with files.
   async openwith(server, browser) {

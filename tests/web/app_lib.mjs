@@ -48,9 +48,9 @@ export function launchProfile(nodeDir, profile, {width = 960, height = 540} = {}
 export const saveKey = '/save/Halvenor/block_game_01.txt';
 export const records = {empty: '000000', full: '111111'};
 
-// The save file as the browser's storage holds it for the page at `url` (null when there is none),
-// read from a page of the same site that is not the game.
-export async function storedRecord(browser, url) {
+// The save file (or the file `key` of the save folder) as the browser's storage holds it for the page
+// at `url` (null when there is none), read from a page of the same site that is not the game.
+export async function storedRecord(browser, url, key = saveKey) {
   const page = await browser.newPage();
   try {
     await page.goto(new URL('licenses/game-code-MIT.txt', url).href);
@@ -68,7 +68,7 @@ export async function storedRecord(browser, url) {
         };
         get.onerror = () => fail(get.error);
       };
-    }), saveKey);
+    }), key);
   } finally {
     await page.close();
   }

@@ -13,7 +13,11 @@
   const root = '/save';
   const STORE = 'FILE_DATA';
   let db = null;
-  let known = null;  // path -> modification time (ms) of what IndexedDB holds or was last told to hold
+  // path -> {time, node}: the modification time (ms) and the file's node in memory of what IndexedDB
+  // holds or was last told to hold (node null: as loaded at start). Two saves of a file within one
+  // millisecond share a time; the game replaces a file by writing a new one and renaming it over the
+  // old, so the node tells them apart.
+  let known = null;
   let relearning = false;
   const stats = t.saves = {direct: 0, full: 0, failed: 0};
   const fullSync = t.persist;  // IDBFS's own (pre.js)
@@ -33,7 +37,7 @@
             done(null);
             return;
           }
-          entries.set(cursor.primaryKey, cursor.key.getTime());
+          entries.set(cursor.primaryKey, {time: cursor.key.getTime(), node: null});
           cursor.continue();
         };
         tx.onerror = (e) => { e.preventDefault(); done(tx.error || new Error('IndexedDB read failed')); };
@@ -51,7 +55,7 @@
     });
   });
 
-  // The save folder in memory: path -> modification time (ms).
+  // The save folder in memory: path -> {time, node}.
   const localFiles = () => {
     const out = new Map();
     const walk = (dir) => {
@@ -59,7 +63,7 @@
         if (name === '.' || name === '..') continue;
         const path = dir + '/' + name;
         const stat = FS.stat(path);
-        out.set(path, stat.mtime.getTime());
+        out.set(path, {time: stat.mtime.getTime(), node: FS.lookupPath(path).node});
         if (FS.isDir(stat.mode)) walk(path);
       }
     };
@@ -93,7 +97,13 @@
       relearn();
       return;
     }
-    const changed = [...local.keys()].filter((p) => known.get(p) !== local.get(p)).sort();
+    const changed = [...local.keys()].filter((p) => {
+      const was = known.get(p);
+      const now = local.get(p);
+      if (!was || was.time !== now.time) return true;
+      if (!was.node) was.node = now.node;  // as loaded at start
+      return was.node !== now.node;
+    }).sort();
     const gone = [...known.keys()].filter((p) => !local.has(p)).sort().reverse();
     if (!changed.length && !gone.length) return;
     let tx;
