@@ -23,7 +23,7 @@ const pageNames = new Set([pageUrl, urlOf('index.html')]);
 
 // Every file of the release that the cache lacks: from an older release's cache when it has it, else
 // from the network. Failures are left for a later fill.
-async function fill(cache, fromNetwork) {
+async function fill(cache) {
   const have = new Set((await cache.keys()).map((r) => r.url));
   const older = (await caches.keys()).filter((name) => name.startsWith(PREFIX) && name !== CACHE);
   for (const url of ours) {
@@ -33,7 +33,7 @@ async function fill(cache, fromNetwork) {
       response = await (await caches.open(name)).match(url, {ignoreVary: true});
       if (response) break;
     }
-    if (!response && fromNetwork) {
+    if (!response) {
       try {
         response = await fetch(url);
       } catch (e) {
@@ -53,7 +53,7 @@ self.addEventListener('install', (event) => {
     // so an offline reload afterwards still finds every file. The first install leaves the downloads
     // to the page, which is fetching them right now.
     const older = (await caches.keys()).some((name) => name.startsWith(PREFIX) && name !== CACHE);
-    if (older) await fill(cache, true);
+    if (older) await fill(cache);
     await self.skipWaiting();
   })());
 });
@@ -69,7 +69,7 @@ self.addEventListener('activate', (event) => {
 
 self.addEventListener('message', (event) => {
   if (event.data && event.data.type === 'fill') {
-    event.waitUntil(caches.open(CACHE).then((cache) => fill(cache, true)).then(() => {
+    event.waitUntil(caches.open(CACHE).then(fill).then(() => {
       if (event.source) event.source.postMessage({type: 'filled', release: RELEASE});
     }));
   }
