@@ -2,7 +2,9 @@
 # Builds the browser release of Tessarine on Debian 12: dist/Tessarine-<version>-web.zip, a folder to put
 # on any static web host: index.html, the game's code (.js and .wasm), the stage pictures and music
 # under data/, and the licence texts. Every file but index.html carries a hash of its content in its
-# name, so a host may let browsers keep them for ever.
+# name, so a host may let browsers keep them for ever. The page is an installable app (a web app
+# manifest, icons, a service worker that keeps the files for offline play), and every file that
+# compresses well has a .br and a .gz twin beside it for hosts that serve those (docs/platforms.md).
 #
 # It installs Debian's emscripten (with apt-get, through sudo when you are not root), cross-builds the
 # libraries from Debian's source packages once into build/web-deps/ (scripts/web-libs.sh; a later run
@@ -39,6 +41,7 @@ hash_of() { sha256sum "$1" | cut -c1-16; }
 source scripts/web-site.sh
 web_site build/web "$stage" "tessarine.$(hash_of build/web/tessarine.js).js" \
   "tessarine.$(hash_of build/web/tessarine.wasm).wasm"
+web_app "$stage"
 
 cp LICENSE "$stage/licenses/game-code-MIT.txt"
 cp /usr/share/common-licenses/CC0-1.0 "$stage/licenses/pictures-and-sounds-CC0-1.0.txt"
@@ -50,6 +53,7 @@ done
 # emscripten's C and C++ runtime (musl, libc++, ...) is linked into the code.
 mkdir -p "$stage/licenses/emscripten"
 cp /usr/share/doc/emscripten/copyright "$stage/licenses/emscripten/debian-copyright"
+web_precompress "$stage"
 
 find "$stage" -type d -exec chmod 755 {} +
 find "$stage" -type f -exec chmod 644 {} +

@@ -19,7 +19,7 @@ package_pkgs=(dpkg-dev file gzip)
 windows_pkgs=(cmake ninja-build g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 mingw-w64-x86-64-dev nasm
               dpkg-dev xz-utils zip unzip wixl)
 wine_pkgs=(wine wine64)
-web_pkgs=(cmake ninja-build emscripten nodejs dpkg-dev xz-utils zip)
+web_pkgs=(cmake ninja-build emscripten nodejs dpkg-dev xz-utils zip brotli zopfli)
 web_test_pkgs=(chromium)
 # npm comes with some builds of node (NodeSource's); Debian's own is a package of its own.
 if ! command -v npm >/dev/null; then web_test_pkgs+=(npm); fi

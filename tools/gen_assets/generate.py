@@ -996,6 +996,7 @@ def main():
     if args.only != "sounds":
         contact_sheet()
         icon.write_icons()  # data/icons/: installed with the game, not embedded in it
+        icon.write_web_icons()  # data/web/: the browser release's app icons and favicon
     total = 0
     for dp, _, fns in os.walk(ASSETS):
         for fn in fns:

@@ -2,8 +2,13 @@
 SVG. One vector drawing (a list of shapes in a 512 x 512 box) is written both ways, so every size shows the
 same picture; sizes up to 32 pixels get a plainer drawing with fewer, larger tiles so that they stay legible.
 
+The browser release's icons come from the same drawing: the web app manifest's 192 and 512 pixel icons, a
+maskable 512 (the drawing shrunk into the safe circle on the page's own dark background, for launchers that
+cut their own shape), the 180 pixel apple-touch-icon (opaque: iOS fills transparency with black) and the
+favicon (16, 32 and 48 pixels in one .ico), in data/web/.
+
 Run on its own: /usr/bin/python3 tools/gen_assets/icon.py (generate.py runs it too). Writes only
-data/icons/hicolor/, never assets/.
+data/icons/hicolor/ and data/web/, never assets/.
 """
 
 import io
@@ -15,6 +20,8 @@ from PIL import Image, ImageDraw
 HERE = os.path.dirname(os.path.abspath(__file__))
 ROOT = os.path.abspath(os.path.join(HERE, "..", ".."))
 ICON_DIR = os.path.join(ROOT, "data", "icons", "hicolor")
+WEB_DIR = os.path.join(ROOT, "data", "web")
+WEB_BACKGROUND = (20, 16, 32)  # the page's colour behind the icon where it must be opaque (#141020)
 APP_ID = "org.tessarine.Tessarine"
 SIZES = (16, 22, 24, 32, 48, 64, 128, 256, 512)
 BOX = 512.0
@@ -203,6 +210,45 @@ def write_icons():
     return written
 
 
+def on_background(im, size, inset):
+    """`im` scaled into a size x size opaque square of WEB_BACKGROUND, `inset` of the side left free each way."""
+    inner = size - 2 * round(size * inset)
+    tile = Image.new("RGBA", (size, size), WEB_BACKGROUND + (255,))
+    small = im if im.size == (inner, inner) else im.resize((inner, inner), Image.LANCZOS)
+    tile.alpha_composite(small, ((size - inner) // 2, (size - inner) // 2))
+    return tile.convert("RGB")
+
+
+def write_web_icons():
+    """Writes the browser release's icons into data/web/; returns the paths written."""
+    os.makedirs(WEB_DIR, exist_ok=True)
+    big = render_png(512)
+    pictures = {
+        "icon-192.png": render_png(192),
+        "icon-512.png": big,
+        # Maskable: whatever the launcher's shape, the circle of 80 % of the side stays whole.
+        "icon-maskable-512.png": on_background(big, 512, 0.16),
+        "apple-touch-icon.png": on_background(render_png(180), 180, 0.0),
+    }
+    written = []
+    for name, im in pictures.items():
+        path = os.path.join(WEB_DIR, name)
+        buf = io.BytesIO()
+        im.save(buf, "PNG", optimize=True)
+        with open(path, "wb") as f:
+            f.write(buf.getvalue())
+        written.append(path)
+    path = os.path.join(WEB_DIR, "favicon.ico")
+    sizes = [16, 32, 48]
+    frames = [render_png(n) for n in sizes]
+    buf = io.BytesIO()
+    frames[-1].save(buf, "ICO", sizes=[(n, n) for n in sizes], append_images=frames[:-1])
+    with open(path, "wb") as f:
+        f.write(buf.getvalue())
+    written.append(path)
+    return written
+
+
 if __name__ == "__main__":
-    for p in write_icons():
+    for p in write_icons() + write_web_icons():
         print(os.path.relpath(p, ROOT))

@@ -20,7 +20,9 @@
     const url = Module['tessarineWasm'];
     Promise.resolve(Module['tessarineWasmResponse'] || fetch(url)).then((response) => {
       if (!response.ok) throw new Error(url + ': ' + response.status);
-      const total = Number(response.headers.get('Content-Length')) || Module['tessarineWasmSize'] || 0;
+      // A compressed response's length is not that of the code it unpacks to.
+      const sent = response.headers.get('Content-Encoding') ? 0 : Number(response.headers.get('Content-Length'));
+      const total = sent || Module['tessarineWasmSize'] || 0;
       let got = 0;
       const counted = new Response(response.body.pipeThrough(new TransformStream({
         transform(chunk, out) {
