@@ -13,6 +13,7 @@
 #include "game/appdata.h"
 #include "game/assets.h"
 #include "game/audio.h"
+#include "game/progress.h"
 #include "game/picture_import.h"
 #include "game/replay_check.h"
 #include "game/replay_store.h"
@@ -22,6 +23,7 @@
 #include "platform/window.h"
 #include "screens/scene_game.h"
 #include "screens/flow.h"
+#include "screens/scene_loading.h"
 #include "screens/scene_title.h"
 #include "platform/input.h"
 #include "platform/text.h"
@@ -34,27 +36,34 @@ namespace tessarine {
 // they are all present, so none of this ever holds a press).
 namespace {
 
-// True when the press leads to the files that download after the title shows: a stage, the album or
-// "Your pictures" button, Enter or A, a dropped picture.
-bool leadsToDownloads(const Scene& scene, const platform::InputState& in) {
+// The files that the press on the title leads to (a stage's pictures, the album's), or none. A stage
+// waits for its pictures only: its music follows and starts when it arrives. Any other screen that
+// needs files waits for them itself (flow's LoadingScene); a press held here keeps the title on show.
+std::vector<std::string> filesForPress(const Scene& scene, const platform::InputState& in) {
   const auto* title = dynamic_cast<const TitleScene*>(&scene);
-  if (title == nullptr) return false;
-  if (!in.droppedFiles.empty()) return true;
+  if (title == nullptr) return {};
+  std::optional<std::size_t> target;
   using platform::Key;
-  if (in.IsJustPressed(Key::Enter) || in.IsJustPressed(Key::Space) || in.IsJustPressed(Key::PadA)) return true;
-  if (!in.leftJustPressed) return false;
-  const std::int64_t x = in.CursorXInt();
-  const std::int64_t y = in.CursorYInt();
-  for (const Sprite& button : title->menu) {
-    if (button.Contains(x, y)) return true;
+  if (in.IsJustPressed(Key::Enter) || in.IsJustPressed(Key::Space) || in.IsJustPressed(Key::PadA)) {
+    target = title->focus.Focused();
+  } else if (in.leftJustPressed) {
+    const std::int64_t x = in.CursorXInt();
+    const std::int64_t y = in.CursorYInt();
+    for (std::size_t i = 0; i < kStageCount; ++i) {
+      if (title->menu[i].Contains(x, y)) target = i;
+    }
+    if (title->albumIconImage.Contains(x, y)) target = kStageCount;
   }
-  return title->albumIconImage.Contains(x, y) || title->picturesButton.Contains(x, y);
+  if (!target) return {};
+  if (*target < kStageCount) return flow::GameFiles(StageCode(static_cast<std::int64_t>(*target) + 1));
+  if (*target == kStageCount) return flow::AlbumFiles();
+  return {};
 }
 
 // True while the tick must not reach the screen.
 bool holdForDownloads(Game::PageState& page, Services& services, const Scene& scene) {
-  const platform::Downloads state = platform::DownloadState();
   if (page.heldPress) {
+    const platform::Downloads state = platform::DownloadState(page.heldFiles);
     if (state == platform::Downloads::Pending) return true;
     if (state == platform::Downloads::Failed) {
       page.heldPress.reset();
@@ -65,15 +74,14 @@ bool holdForDownloads(Game::PageState& page, Services& services, const Scene& sc
     page.heldPress.reset();
     return false;
   }
-  if (state == platform::Downloads::Complete) {
-    page.downloadFailed = false;
-    return false;
-  }
   const platform::InputState& in = services.input;
-  if (!leadsToDownloads(scene, in)) return false;
-  if (state == platform::Downloads::Failed) platform::RetryDownloads();
+  std::vector<std::string> files = filesForPress(scene, in);
+  if (files.empty()) return false;
   page.downloadFailed = false;
+  if (platform::DownloadState(files) == platform::Downloads::Complete) return false;
+  platform::RequestDownloads(files);  // first in line; failed ones are tried again
   page.heldPress = in;
+  page.heldFiles = std::move(files);
   return true;
 }
 
@@ -85,21 +93,9 @@ void showPictureButtonOnTitle(Game::PageState& page, const Scene& scene) {
   platform::ShowPagePictureButton(title);
 }
 
-void drawDownloadState(const Game::PageState& page, platform::Image& screen) {
-  if (!page.heldPress && !page.downloadFailed) return;
-  std::string line = "The game's files could not be downloaded. Check the connection and click to try again.";
-  if (page.heldPress) {
-    line = "Loading " + std::to_string(static_cast<int>(platform::DownloadProgress() * 100)) + " %";
-  }
-  constexpr int kScale = 3;
-  platform::Image layer = platform::Image::Blank(kScreenWidth / kScale, 24);
-  layer.Fill(platform::Color{0, 0, 0, 200});
-  platform::DebugPrintAt(layer, line, (kScreenWidth / kScale - static_cast<int>(line.size()) * platform::kDebugCharWidth) / 2, 4);
-  platform::DrawOptions op;
-  op.geoM.Scale(kScale, kScale);
-  op.geoM.Translate(0, 480);
-  op.filter = platform::Filter::Nearest;
-  screen.DrawImage(layer, op);
+void drawDownloadState(Game::PageState& page, platform::Image& screen) {
+  if (page.heldPress) DrawDownloadBand(screen, LoadingLine(platform::DownloadProgress(page.heldFiles)), page.band);
+  else if (page.downloadFailed) DrawDownloadBand(screen, kDownloadFailedLine, page.band);
 }
 
 }  // namespace
