@@ -36,12 +36,18 @@ namespace tessarine {
 // they are all present, so none of this ever holds a press).
 namespace {
 
-// The files that the press on the title leads to (a stage's pictures, the album's), or none. A stage
+// The files that the press on the title leads to (a stage's pictures, the album's, "Your pictures'"
+// and a dropped picture's), or none. A stage
 // waits for its pictures only: its music follows and starts when it arrives. Any other screen that
 // needs files waits for them itself (flow's LoadingScene); a press held here keeps the title on show.
-std::vector<std::string> filesForPress(const Scene& scene, const platform::InputState& in) {
+struct Need {
+  std::vector<std::string> wait;  // what the press waits for
+  std::vector<std::string> then;  // what is fetched right after it, unwaited
+};
+Need filesForPress(const Scene& scene, const platform::InputState& in) {
   const auto* title = dynamic_cast<const TitleScene*>(&scene);
   if (title == nullptr) return {};
+  if (!in.droppedFiles.empty()) return {flow::PictureFiles(), {}};
   std::optional<std::size_t> target;
   using platform::Key;
   if (in.IsJustPressed(Key::Enter) || in.IsJustPressed(Key::Space) || in.IsJustPressed(Key::PadA)) {
@@ -53,11 +59,16 @@ std::vector<std::string> filesForPress(const Scene& scene, const platform::Input
       if (title->menu[i].Contains(x, y)) target = i;
     }
     if (title->albumIconImage.Contains(x, y)) target = kStageCount;
+    if (title->picturesButton.Contains(x, y)) target = kStageCount + 2;
   }
   if (!target) return {};
-  if (*target < kStageCount) return flow::GameFiles(StageCode(static_cast<std::int64_t>(*target) + 1));
-  if (*target == kStageCount) return flow::AlbumFiles();
-  return {};
+  if (*target < kStageCount) {
+    const std::string code = StageCode(static_cast<std::int64_t>(*target) + 1);
+    return {flow::GameFiles(code), flow::GameLaterFiles(code)};
+  }
+  if (*target == kStageCount) return {flow::AlbumFiles(), {}};
+  if (*target == kStageCount + 2) return {flow::YourPicturesFiles(), {}};
+  return {};  // the window size button
 }
 
 // True while the tick must not reach the screen.
@@ -75,13 +86,15 @@ bool holdForDownloads(Game::PageState& page, Services& services, const Scene& sc
     return false;
   }
   const platform::InputState& in = services.input;
-  std::vector<std::string> files = filesForPress(scene, in);
-  if (files.empty()) return false;
+  Need need = filesForPress(scene, in);
+  if (need.wait.empty()) return false;
   page.downloadFailed = false;
-  if (platform::DownloadState(files) == platform::Downloads::Complete) return false;
-  platform::RequestDownloads(files);  // first in line; failed ones are tried again
+  if (platform::DownloadState(need.wait) == platform::Downloads::Complete) return false;
+  std::vector<std::string> asked = need.wait;
+  asked.insert(asked.end(), need.then.begin(), need.then.end());
+  platform::RequestDownloads(asked);  // first in line, in this order; failed ones are tried again
   page.heldPress = in;
-  page.heldFiles = std::move(files);
+  page.heldFiles = std::move(need.wait);
   return true;
 }
 

@@ -47,6 +47,10 @@ std::unique_ptr<Scene> ReplayError(Services& services, const std::string& path, 
 std::vector<std::string> GameFiles(const std::string& code);
 std::vector<std::string> GameLaterFiles(const std::string& code);
 std::vector<std::string> AlbumFiles();
+// A picture of the player's played as a stage (its messages' letters, the stage's pieces), and "Your
+// pictures".
+std::vector<std::string> PictureFiles();
+std::vector<std::string> YourPicturesFiles();
 
 // The error screen holding `message`.
 std::unique_ptr<Scene> Error(Services& services, const std::string& message);
