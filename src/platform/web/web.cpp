@@ -7,7 +7,6 @@
 #include <cstdint>
 #include <cstdio>
 #include <fstream>
-#include <iterator>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -153,9 +152,15 @@ void SetPageChosenFiles(const char* joined) {
 std::optional<std::vector<std::uint8_t>> ReadPageDownload(const std::string& path) {
   // Only the title's files are compiled in; the page downloads the others into the virtual file system
   // under the same path, after the title shows.
-  std::ifstream in("/" + path, std::ios::binary);
+  // In one read of its known size, not a byte at a time.
+  std::ifstream in("/" + path, std::ios::binary | std::ios::ate);
   if (!in) return std::nullopt;
-  return std::vector<std::uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  const std::streamoff size = in.tellg();
+  if (size < 0) return std::nullopt;
+  std::vector<std::uint8_t> bytes(static_cast<std::size_t>(size));
+  in.seekg(0);
+  if (!in.read(reinterpret_cast<char*>(bytes.data()), size)) return std::nullopt;
+  return bytes;
 }
 
 bool HasWorkerThreads() { return false; }  // the page runs the game on one thread
