@@ -106,6 +106,15 @@ void showPictureButtonOnTitle(Game::PageState& page, const Scene& scene) {
   platform::ShowPagePictureButton(title);
 }
 
+// The background downloads wait while a stage is on screen, so that its frames come first (the files
+// the stage asked for still come).
+void holdDownloadsInStages(Game::PageState& page, const Scene& scene) {
+  const bool stage = dynamic_cast<const GameScene*>(&scene) != nullptr;
+  if (page.backgroundHeld == stage) return;
+  page.backgroundHeld = stage;
+  platform::HoldBackgroundDownloads(stage);
+}
+
 void drawDownloadState(Game::PageState& page, platform::Image& screen) {
   if (page.heldPress) DrawDownloadBand(screen, LoadingLine(platform::DownloadProgress(page.heldFiles)), page.band);
   else if (page.downloadFailed) DrawDownloadBand(screen, kDownloadFailedLine, page.band);
@@ -133,6 +142,7 @@ bool Game::Update(const platform::InputState& input) {
   }
   updateCursor();
   showPictureButtonOnTitle(page, *scene);
+  holdDownloadsInStages(page, *scene);
   return false;
 }
 

@@ -40,6 +40,7 @@ class Game : public platform::LoopGame {
     std::optional<platform::InputState> heldPress;
     std::vector<std::string> heldFiles;  // what the held press waits for
     DownloadBand band;                   // the band that says so
+    std::optional<bool> backgroundHeld;  // the page's background downloads, as last told (held in stages)
     bool downloadFailed = false;
     std::optional<bool> pictureButtonShown;  // the page's picture button, as last told (it belongs to the title)
   };

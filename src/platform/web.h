@@ -21,6 +21,9 @@ double DownloadProgress(const std::vector<std::string>& paths);
 double DownloadProgress();
 // Puts the given files first among the downloads, in this order, and tries failed ones again.
 void RequestDownloads(const std::vector<std::string>& paths);
+// Holds the background downloads (those nothing asked for) while a stage is played; asked-for files
+// still come.
+void HoldBackgroundDownloads(bool hold);
 
 // A file of the game (its path "assets/...") that the page downloaded after the title showed, or
 // nothing (always, outside the browser build, where every file is compiled in).

@@ -8,6 +8,7 @@ Downloads DownloadState(const std::vector<std::string>&) { return Downloads::Com
 double DownloadProgress(const std::vector<std::string>&) { return 1; }
 double DownloadProgress() { return 1; }
 void RequestDownloads(const std::vector<std::string>&) {}
+void HoldBackgroundDownloads(bool) {}
 void PersistSaves() {}
 bool OpenPageFileChooser() { return false; }
 std::optional<std::vector<std::string>> TakePageChosenFiles() { return std::nullopt; }

@@ -59,6 +59,12 @@ void RequestDownloads(const std::vector<std::string>& paths) {
   }, joinedPaths(paths).c_str());
 }
 
+void HoldBackgroundDownloads(bool hold) {
+  EM_ASM({
+    if (Module['tessarine'] && Module['tessarine'].holdBackground) Module['tessarine'].holdBackground(!!$0);
+  }, hold ? 1 : 0);
+}
+
 void PersistSaves() {
   EM_ASM({
     if (Module['tessarine']) Module['tessarine'].persist();

@@ -94,6 +94,11 @@
   const wanted = [];  // entries asked for, first first
   let shown = false;
   const failedFiles = new Set();
+  let holdBackground = false;  // a stage in play: its frames come first
+  t.holdBackground = function (on) {
+    holdBackground = on;
+    pump();
+  };
   const fetchOne = (e, urgent) => {
     const stop = typeof AbortController === 'function' ? new AbortController() : null;
     const token = {urgent: urgent, stop: stop};
@@ -135,7 +140,7 @@
       fetchOne(e, true);
       urgentRunning++;
     }
-    if (wanted.some((e) => e.state === 'queued' || loadingUrgent(e)) || failedFiles.size) return;
+    if (wanted.some((e) => e.state === 'queued' || loadingUrgent(e)) || failedFiles.size || holdBackground) return;
     let background = 0;
     for (const e of entries.values()) if (e.state === 'loading') background++;
     for (const e of entries.values()) {
