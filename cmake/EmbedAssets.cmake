@@ -9,7 +9,8 @@
 # The `.incbin` route needs a GNU-compatible assembler (g++, clang). For MSVC the same index could point
 # at blobs linked from a generated .rc resource file; that generator is not written yet.
 #
-# For the browser (Emscripten) only the files the title needs are compiled in; the rest, listed in
+# For the browser (Emscripten) only the files the title needs are compiled in (its pictures, the stage
+# buttons, the click sound); the rest, listed in
 # web_deferred_assets.txt ("<content hash> <path under assets/'s parent> <absolute path>" lines), are
 # served beside the page and downloaded into its virtual file system after the title shows.
 
@@ -35,6 +36,7 @@ function(tessarine_embed_assets target assets_dir)
   set(seen_hashes "")
   set(count 0)
   set(deferred "")
+  set(shared "")
   foreach(f IN LISTS asset_files)
     file(RELATIVE_PATH rel "${assets_parent}" "${f}")
     # Generator-side files that are not game assets.
@@ -48,6 +50,12 @@ function(tessarine_embed_assets target assets_dir)
     # anyway, and its 1.7 MB would hold up the title's first frame.
     if(EMSCRIPTEN AND rel STREQUAL "assets/title_bgm.mp3")
       string(PREPEND deferred "${hs} ${rel} ${f}\n")
+      continue()
+    endif()
+    # What the stages and the player's pictures share (ball, paddle, prompt, their sounds, the message
+    # letters, "Your pictures"): fetched right after the title's music.
+    if(EMSCRIPTEN AND rel MATCHES "^assets/(boll_image|panel_image|start_button|life_image|paused|game_block_se|game_panel_se|lettering|picture_clear_banner|pictures_[a-z_]+)\\.(png|mp3)$")
+      string(APPEND shared "${hs} ${rel} ${f}\n")
       continue()
     endif()
     if(EMSCRIPTEN AND (rel MATCHES "^assets/0[0-9]/" AND NOT rel MATCHES "/menu\\.jpg$" OR rel MATCHES "^assets/album_"))
@@ -81,7 +89,10 @@ function(tessarine_embed_assets target assets_dir)
     string(APPEND asm_text "    .section .note.GNU-stack,\"\",@progbits\n")
   endif()
   if(EMSCRIPTEN)
-    file(CONFIGURE OUTPUT "${CMAKE_CURRENT_BINARY_DIR}/web_deferred_assets.txt" CONTENT "${deferred}")
+    string(REGEX MATCH "^[^\n]*\n" first "${deferred}")  # the title's music
+    string(LENGTH "${first}" first_length)
+    string(SUBSTRING "${deferred}" ${first_length} -1 rest)
+    file(CONFIGURE OUTPUT "${CMAKE_CURRENT_BINARY_DIR}/web_deferred_assets.txt" CONTENT "${first}${shared}${rest}")
   endif()
   if(count EQUAL 0)
     set(rows "    {\"\", {}},\n")

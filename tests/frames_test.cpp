@@ -27,6 +27,7 @@
 #include "platform/input.h"
 #include "screens/scene_album.h"
 #include "screens/scene_error.h"
+#include "screens/scene_loading.h"
 #include "screens/scene_lose.h"
 #include "screens/scene_show.h"
 #include "screens/scene_win.h"
@@ -540,6 +541,14 @@ std::vector<ScreenVisit> EveryScreen(std::vector<std::promise<Result<PictureStag
       {"lose", "LoseScene", [] { return NewLoseScene(test::TestServices(), "01"); }, [](Scene&) {}, [](Scene&) { return std::vector<Animation>{}; },
        ReturnButton},
       {"error", "ErrorScene", [] { return NewErrorScene(test::TestServices(), "something went wrong"); }},
+      {"loading (the page still downloads)", "LoadingScene",
+       []() -> std::unique_ptr<Scene> {
+         auto scene = std::make_unique<LoadingScene>(test::TestServices(), std::vector<std::string>{"assets/01/win_back_image.jpg"},
+                                                     [] { return NewErrorScene(test::TestServices(), "next"); });
+         scene->state = [](const std::vector<std::string>&) { return platform::Downloads::Pending; };
+         scene->progress = [](const std::vector<std::string>&) { return 0.25; };
+         return scene;
+       }},
       {"picture preparing", "PreparePictureScene",
        [&workers] { return NewPreparePictureScene(test::TestServices(), "/photos/beach.jpg", workers.emplace_back().get_future()); },
        [](Scene&) {},

@@ -13,6 +13,7 @@
 #include "game/appdata.h"
 #include "game/assets.h"
 #include "game/audio.h"
+#include "game/progress.h"
 #include "game/picture_import.h"
 #include "game/replay_check.h"
 #include "game/replay_store.h"
@@ -22,6 +23,7 @@
 #include "platform/window.h"
 #include "screens/scene_game.h"
 #include "screens/flow.h"
+#include "screens/scene_loading.h"
 #include "screens/scene_title.h"
 #include "platform/input.h"
 #include "platform/text.h"
@@ -35,27 +37,45 @@ namespace tessarine {
 // they are all present, so none of this ever holds a press).
 namespace {
 
-// True when the press leads to the files that download after the title shows: a stage, the album or
-// "Your pictures" button, Enter or A, a dropped picture.
-bool leadsToDownloads(const Scene& scene, const platform::InputState& in) {
+// The files that the press on the title leads to (a stage's pictures, the album's, "Your pictures'"
+// and a dropped picture's), or none. A stage
+// waits for its pictures only: its music follows and starts when it arrives. Any other screen that
+// needs files waits for them itself (flow's LoadingScene); a press held here keeps the title on show.
+struct Need {
+  std::vector<std::string> wait;  // what the press waits for
+  std::vector<std::string> then;  // what is fetched right after it, unwaited
+};
+Need filesForPress(const Scene& scene, const platform::InputState& in) {
   const auto* title = dynamic_cast<const TitleScene*>(&scene);
-  if (title == nullptr) return false;
-  if (!in.droppedFiles.empty()) return true;
+  if (title == nullptr) return {};
+  if (!in.droppedFiles.empty()) return {flow::PictureFiles(), {}};
+  std::optional<std::size_t> target;
   using platform::Key;
-  if (in.IsJustPressed(Key::Enter) || in.IsJustPressed(Key::Space) || in.IsJustPressed(Key::PadA)) return true;
-  if (!in.Pressed()) return false;
-  const std::int64_t x = in.CursorXInt();
-  const std::int64_t y = in.CursorYInt();
-  for (const Sprite& button : title->menu) {
-    if (HitsTarget(button, x, y, in.touchMode)) return true;
+  if (in.IsJustPressed(Key::Enter) || in.IsJustPressed(Key::Space) || in.IsJustPressed(Key::PadA)) {
+    target = title->focus.Focused();
+  } else if (in.Pressed()) {
+    const std::int64_t x = in.CursorXInt();
+    const std::int64_t y = in.CursorYInt();
+    for (std::size_t i = 0; i < kStageCount; ++i) {
+      if (HitsTarget(title->menu[i], x, y, in.touchMode)) target = i;
+    }
+    if (HitsTarget(title->albumIconImage, x, y, in.touchMode)) target = kStageCount;
+    if (HitsTarget(title->picturesButton, x, y, in.touchMode)) target = kStageCount + 2;
   }
-  return HitsTarget(title->albumIconImage, x, y, in.touchMode) || HitsTarget(title->picturesButton, x, y, in.touchMode);
+  if (!target) return {};
+  if (*target < kStageCount) {
+    const std::string code = StageCode(static_cast<std::int64_t>(*target) + 1);
+    return {flow::GameFiles(code), flow::GameLaterFiles(code)};
+  }
+  if (*target == kStageCount) return {flow::AlbumFiles(), {}};
+  if (*target == kStageCount + 2) return {flow::YourPicturesFiles(), {}};
+  return {};  // the window size button
 }
 
 // True while the tick must not reach the screen.
 bool holdForDownloads(Game::PageState& page, Services& services, const Scene& scene) {
-  const platform::Downloads state = platform::DownloadState();
   if (page.heldPress) {
+    const platform::Downloads state = platform::DownloadState(page.heldFiles);
     if (state == platform::Downloads::Pending) return true;
     if (state == platform::Downloads::Failed) {
       page.heldPress.reset();
@@ -66,15 +86,16 @@ bool holdForDownloads(Game::PageState& page, Services& services, const Scene& sc
     page.heldPress.reset();
     return false;
   }
-  if (state == platform::Downloads::Complete) {
-    page.downloadFailed = false;
-    return false;
-  }
   const platform::InputState& in = services.input;
-  if (!leadsToDownloads(scene, in)) return false;
-  if (state == platform::Downloads::Failed) platform::RetryDownloads();
+  Need need = filesForPress(scene, in);
+  if (need.wait.empty()) return false;
   page.downloadFailed = false;
+  if (platform::DownloadState(need.wait) == platform::Downloads::Complete) return false;
+  std::vector<std::string> asked = need.wait;
+  asked.insert(asked.end(), need.then.begin(), need.then.end());
+  platform::RequestDownloads(asked);  // first in line, in this order; failed ones are tried again
   page.heldPress = in;
+  page.heldFiles = std::move(need.wait);
   return true;
 }
 
@@ -86,22 +107,18 @@ void showPictureButtonOnTitle(Game::PageState& page, const Scene& scene) {
   platform::ShowPagePictureButton(title);
 }
 
-void drawDownloadState(const Game::PageState& page, bool touch, platform::Image& screen) {
-  if (!page.heldPress && !page.downloadFailed) return;
-  std::string line = std::string("The game's files could not be downloaded. Check the connection and ") +
-                     (touch ? "tap" : "click") + " to try again.";
-  if (page.heldPress) {
-    line = "Loading " + std::to_string(static_cast<int>(platform::DownloadProgress() * 100)) + " %";
-  }
-  constexpr int kScale = 3;
-  platform::Image layer = platform::Image::Blank(kScreenWidth / kScale, 24);
-  layer.Fill(platform::Color{0, 0, 0, 200});
-  platform::DebugPrintAt(layer, line, (kScreenWidth / kScale - static_cast<int>(line.size()) * platform::kDebugCharWidth) / 2, 4);
-  platform::DrawOptions op;
-  op.geoM.Scale(kScale, kScale);
-  op.geoM.Translate(0, 480);
-  op.filter = platform::Filter::Nearest;
-  screen.DrawImage(layer, op);
+// The background downloads wait while a stage is on screen, so that its frames come first (the files
+// the stage asked for still come).
+void holdDownloadsInStages(Game::PageState& page, const Scene& scene) {
+  const bool stage = dynamic_cast<const GameScene*>(&scene) != nullptr;
+  if (page.backgroundHeld == stage) return;
+  page.backgroundHeld = stage;
+  platform::HoldBackgroundDownloads(stage);
+}
+
+void drawDownloadState(Game::PageState& page, bool touch, platform::Image& screen) {
+  if (page.heldPress) DrawDownloadBand(screen, LoadingLine(platform::DownloadProgress(page.heldFiles)), page.band);
+  else if (page.downloadFailed) DrawDownloadBand(screen, DownloadFailedLine(touch), page.band);
 }
 
 }  // namespace
@@ -126,6 +143,7 @@ bool Game::Update(const platform::InputState& input) {
   }
   updateCursor();
   showPictureButtonOnTitle(page, *scene);
+  holdDownloadsInStages(page, *scene);
   return false;
 }
 

@@ -5,12 +5,14 @@
 #include <optional>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "app/cli.h"
 #include "game/services.h"
 #include "platform/input.h"
 #include "platform/loop.h"
 #include "screens/scene.h"
+#include "screens/scene_loading.h"
 
 namespace tessarine {
 
@@ -36,6 +38,9 @@ class Game : public platform::LoopGame {
   // and acts once they are all there; a failed download says so until the next press tries again.
   struct PageState {
     std::optional<platform::InputState> heldPress;
+    std::vector<std::string> heldFiles;  // what the held press waits for
+    DownloadBand band;                   // the band that says so
+    std::optional<bool> backgroundHeld;  // the page's background downloads, as last told (held in stages)
     bool downloadFailed = false;
     std::optional<bool> pictureButtonShown;  // the page's picture button, as last told (it belongs to the title)
   };

@@ -15,8 +15,9 @@ Audio::~Audio() {
 MaybeError Audio::PlayBGM(const std::string& path, double volume) {
   StopBGM();
   auto stream = assets_.LoadAudioStream(path);
-  // In the page, music asked for before its file has arrived starts once it does.
-  if (!stream && platform::DownloadState() != platform::Downloads::Complete) {
+  // In the page, music asked for before its file has arrived is fetched next and starts once it is here.
+  if (!stream && platform::DownloadState({path}) != platform::Downloads::Complete) {
+    platform::RequestDownloads({path});
     awaitedBGM_ = AwaitedMusic{path, volume, platform::DownloadProgress()};
     return std::nullopt;
   }

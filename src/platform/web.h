@@ -9,13 +9,21 @@
 
 namespace tessarine::platform {
 
-// The game's larger files (stage pictures and music) arrive after the title shows.
+// The game's larger files (stage pictures and music) are downloaded by the page after the title
+// shows: first those the game asks for, then the others in the background.
 enum class Downloads { Complete, Pending, Failed };
-Downloads DownloadState();
+// Whether the given files (paths "assets/...") are all here, one of them failed, or some are still
+// coming. Files the page does not download (the title's, compiled in) count as here.
+Downloads DownloadState(const std::vector<std::string>& paths);
 // Share of those files' bytes that have arrived, 0 ... 1.
+double DownloadProgress(const std::vector<std::string>& paths);
+// Share of all the downloaded files' bytes that have arrived, 0 ... 1.
 double DownloadProgress();
-// Fetches the files whose download failed again.
-void RetryDownloads();
+// Puts the given files first among the downloads, in this order, and tries failed ones again.
+void RequestDownloads(const std::vector<std::string>& paths);
+// Holds the background downloads (those nothing asked for) while a stage is played; asked-for files
+// still come.
+void HoldBackgroundDownloads(bool hold);
 
 // A file of the game (its path "assets/...") that the page downloaded after the title showed, or
 // nothing (always, outside the browser build, where every file is compiled in).

@@ -6,6 +6,7 @@
 #include <future>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "base/result.h"
 #include "game/picture_stage.h"
@@ -39,6 +40,18 @@ std::unique_ptr<Scene> PreparePicture(Services& services, const std::string& pat
 // The messages for a picture or a replay file that cannot be played.
 std::unique_ptr<Scene> PictureError(Services& services, const std::string& path, const std::string& reason);
 std::unique_ptr<Scene> ReplayError(Services& services, const std::string& path, const std::string& reason);
+// The files the page downloads that a screen reads as it is built: a stage's pictures, the album's
+// pictures; and those a stage's later screens read (its music first, then its result screens and its
+// reward pictures). The screens above wait for theirs (see WhenFilesHere); a press on the title that
+// leads to one is held until they are here.
+std::vector<std::string> GameFiles(const std::string& code);
+std::vector<std::string> GameLaterFiles(const std::string& code);
+std::vector<std::string> AlbumFiles();
+// A picture of the player's played as a stage (its messages' letters, the stage's pieces), and "Your
+// pictures".
+std::vector<std::string> PictureFiles();
+std::vector<std::string> YourPicturesFiles();
+
 // The error screen holding `message`.
 std::unique_ptr<Scene> Error(Services& services, const std::string& message);
 

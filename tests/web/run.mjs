@@ -6,6 +6,7 @@ import path from 'node:path';
 import {fileURLToPath} from 'node:url';
 
 import {canvasPixels, canvasPng, clickAt, firstFrame, launch, moveTo, serve, sleep} from './lib.mjs';
+import {needCases} from './need.mjs';
 
 const [site, nodeDir, tmp, ...only] = process.argv.slice(2);
 const here = path.dirname(fileURLToPath(import.meta.url));
@@ -298,6 +299,9 @@ im.save(sys.argv[1], quality=90)`, photo]);
   },
 };
 
+Object.assign(cases, needCases);
+const helpers = {asset, expectScreen, stageButton, startPrompt};
+
 const setups = {
   downloads: (server) => { server.held = true; },
   refused: (server) => { server.refuse = true; },
@@ -331,7 +335,7 @@ for (const [name, run] of Object.entries(cases)) {
   try {
     await page.goto(server.url);
     await firstFrame(page);
-    await run(page, server, warnings);
+    await run(page, server, warnings, helpers);
     if (errors.length) throw new Error('page errors: ' + errors.join(' | '));
     console.log(`ok   ${name} (${((Date.now() - t0) / 1000).toFixed(1)} s)`);
   } catch (e) {

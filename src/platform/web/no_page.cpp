@@ -4,9 +4,11 @@
 
 namespace tessarine::platform {
 
-Downloads DownloadState() { return Downloads::Complete; }
+Downloads DownloadState(const std::vector<std::string>&) { return Downloads::Complete; }
+double DownloadProgress(const std::vector<std::string>&) { return 1; }
 double DownloadProgress() { return 1; }
-void RetryDownloads() {}
+void RequestDownloads(const std::vector<std::string>&) {}
+void HoldBackgroundDownloads(bool) {}
 void PersistSaves() {}
 bool OpenPageFileChooser() { return false; }
 std::optional<std::vector<std::string>> TakePageChosenFiles() { return std::nullopt; }

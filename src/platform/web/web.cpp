@@ -3,9 +3,10 @@
 #include <emscripten.h>
 
 #include <algorithm>
+#include <cstddef>
+#include <cstdint>
 #include <cstdio>
 #include <fstream>
-#include <iterator>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -17,14 +18,31 @@
 
 namespace tessarine::platform {
 
-// The page keeps the download state in Module.tessarine (page/shell.html, page/pre.js).
-Downloads DownloadState() {
+namespace {
+
+// The paths one a line, as the page's download queue takes them (page/pre.js).
+std::string joinedPaths(const std::vector<std::string>& paths) {
+  std::string joined;
+  for (const std::string& p : paths) joined += p + '\n';
+  return joined;
+}
+
+}  // namespace
+
+// The page keeps the download state in Module.tessarine (page/pre.js).
+Downloads DownloadState(const std::vector<std::string>& paths) {
   const int state = EM_ASM_INT({
     const t = Module['tessarine'];
-    if (!t || !t.downloads) return 0;
-    return t.downloads.failed ? 2 : (t.downloads.done < t.downloads.total ? 1 : 0);
-  });
+    return t && t.fileState ? t.fileState(UTF8ToString($0)) : 0;
+  }, joinedPaths(paths).c_str());
   return state == 2 ? Downloads::Failed : state == 1 ? Downloads::Pending : Downloads::Complete;
+}
+
+double DownloadProgress(const std::vector<std::string>& paths) {
+  return EM_ASM_DOUBLE({
+    const t = Module['tessarine'];
+    return t && t.fileProgress ? t.fileProgress(UTF8ToString($0)) : 1;
+  }, joinedPaths(paths).c_str());
 }
 
 double DownloadProgress() {
@@ -35,10 +53,16 @@ double DownloadProgress() {
   });
 }
 
-void RetryDownloads() {
+void RequestDownloads(const std::vector<std::string>& paths) {
   EM_ASM({
-    if (Module['tessarine']) Module['tessarine'].retryDownloads();
-  });
+    if (Module['tessarine'] && Module['tessarine'].want) Module['tessarine'].want(UTF8ToString($0));
+  }, joinedPaths(paths).c_str());
+}
+
+void HoldBackgroundDownloads(bool hold) {
+  EM_ASM({
+    if (Module['tessarine'] && Module['tessarine'].holdBackground) Module['tessarine'].holdBackground(!!$0);
+  }, hold ? 1 : 0);
 }
 
 void PersistSaves() {
@@ -57,32 +81,35 @@ void WebSetFullscreen(bool on) {
 
 void WebShowRects(SDL_Window* window, const std::vector<SDL_Rect>& rects) {
   SDL_Surface* surface = SDL_GetWindowSurface(window);
-  if (surface == nullptr) return;
+  if (surface == nullptr || surface->pitch != surface->w * 4) return;
+  auto* pixels = static_cast<std::uint32_t*>(surface->pixels);
   for (const SDL_Rect& r : rects) {
-    const SDL_Rect clipped{std::max(0, r.x), std::max(0, r.y), std::min(r.w, surface->w - std::max(0, r.x)),
-                           std::min(r.h, surface->h - std::max(0, r.y))};
-    if (clipped.w <= 0 || clipped.h <= 0) continue;
+    const int x0 = std::max(0, r.x);
+    const int y0 = std::max(0, r.y);
+    const int x1 = std::min(surface->w, r.x + r.w);
+    const int y1 = std::min(surface->h, r.y + r.h);
+    if (x1 <= x0 || y1 <= y0) continue;
     // The surface's bytes are R, G, B, A (SDL's page backend makes it so), alpha undefined: set it opaque.
+    for (int y = y0; y < y1; ++y) {
+      std::uint32_t* row = pixels + static_cast<std::ptrdiff_t>(y) * surface->w;
+      for (int x = x0; x < x1; ++x) row[x] |= 0xff000000U;
+    }
+    // The canvas reads the rectangle straight out of the game's memory, through one image that views
+    // the whole surface (made again only when the memory or the surface moves): nothing is allocated or
+    // copied by script in a frame.
     EM_ASM(
         {
           const sdl = Module['SDL2'];
           if (!sdl || !sdl.ctx) return;
-          const pixels = $0;
-          const pitch = $1;
-          const x = $2;
-          const y = $3;
-          const w = $4;
-          const h = $5;
-          const image = sdl.ctx.createImageData(w, h);
-          const out = new Uint32Array(image.data.buffer);
-          for (let row = 0; row < h; ++row) {
-            const from = (pixels + (y + row) * pitch + x * 4) >> 2;
-            out.set(HEAPU32.subarray(from, from + w), row * w);
+          let view = Module['tessarineSurfaceView'];
+          if (!view || view.data.buffer !== HEAPU8.buffer || view.data.byteOffset !== $0 || view.width !== $1 ||
+              view.height !== $2) {
+            view = new ImageData(new Uint8ClampedArray(HEAPU8.buffer, $0, $1 * $2 * 4), $1, $2);
+            Module['tessarineSurfaceView'] = view;
           }
-          for (let i = 0; i < out.length; ++i) out[i] |= 0xff000000;
-          sdl.ctx.putImageData(image, x, y);
+          sdl.ctx.putImageData(view, 0, 0, $3, $4, $5, $6);
         },
-        surface->pixels, surface->pitch, clipped.x, clipped.y, clipped.w, clipped.h);
+        surface->pixels, surface->w, surface->h, x0, y0, x1 - x0, y1 - y0);
   }
 }
 
@@ -131,9 +158,15 @@ void SetPageChosenFiles(const char* joined) {
 std::optional<std::vector<std::uint8_t>> ReadPageDownload(const std::string& path) {
   // Only the title's files are compiled in; the page downloads the others into the virtual file system
   // under the same path, after the title shows.
-  std::ifstream in("/" + path, std::ios::binary);
+  // In one read of its known size, not a byte at a time.
+  std::ifstream in("/" + path, std::ios::binary | std::ios::ate);
   if (!in) return std::nullopt;
-  return std::vector<std::uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  const std::streamoff size = in.tellg();
+  if (size < 0) return std::nullopt;
+  std::vector<std::uint8_t> bytes(static_cast<std::size_t>(size));
+  in.seekg(0);
+  if (!in.read(reinterpret_cast<char*>(bytes.data()), size)) return std::nullopt;
+  return bytes;
 }
 
 bool HasWorkerThreads() { return false; }  // the page runs the game on one thread

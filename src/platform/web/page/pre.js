@@ -86,43 +86,119 @@
     });
   };
 
-  // The larger files, fetched one after another once the title shows, into the virtual file system
-  // where the game looks for them.
-  let next = 0;
-  let running = 0;
-  const failedFiles = [];
-  const fetchOne = (f) => {
-    running++;
-    fetch(f[1]).then((response) => {
-      if (!response.ok) throw new Error(f[1] + ': ' + response.status);
+  // The larger files, fetched into the virtual file system where the game looks for them once the
+  // title shows. What the game asks for (t.want: a stage's pictures, then its music) comes first, a
+  // few at a time, and stops the background ones in flight (they are fetched again later) so that what
+  // the player waits for has the whole line; the others follow in the order of `files`, two at a
+  // time. A failure stops the background (the line is likely down) until the game asks again.
+  const entries = new Map();
+  files.forEach((f) => entries.set(f[0], {f: f, state: 'queued', token: null}));
+  const wanted = [];  // entries asked for, first first
+  let shown = false;
+  const failedFiles = new Set();
+  let holdBackground = false;  // a stage in play: its frames come first
+  t.holdBackground = function (on) {
+    holdBackground = on;
+    pump();
+  };
+  const fetchOne = (e, urgent) => {
+    const stop = typeof AbortController === 'function' ? new AbortController() : null;
+    const token = {urgent: urgent, stop: stop};
+    e.state = 'loading';
+    e.token = token;
+    const mine = () => e.token === token;  // false once stopped (and perhaps asked for again)
+    fetch(e.f[1], stop ? {signal: stop.signal} : {}).then((response) => {
+      if (!response.ok) throw new Error(e.f[1] + ': ' + response.status);
       return response.arrayBuffer();
     }).then((buffer) => {
-      const path = '/' + f[0];
+      if (!mine()) return;
+      const path = '/' + e.f[0];
       FS.mkdirTree(path.substring(0, path.lastIndexOf('/')));
       FS.writeFile(path, new Uint8Array(buffer));
+      e.state = 'done';
       t.downloads.done++;
-      t.downloads.bytes += f[2];
-    }).catch((e) => {
-      console.warn('Tessarine: download failed: ' + e.message);
-      failedFiles.push(f);
+      t.downloads.bytes += e.f[2];
+      if (token.urgent) wake();
+    }).catch((err) => {
+      if (!mine()) return;
+      console.warn('Tessarine: download failed: ' + err.message);
+      e.state = 'failed';
+      failedFiles.add(e);
       t.downloads.failed = true;
+      wake();
     }).finally(() => {
-      running--;
       pump();
     });
   };
+  const loadingUrgent = (e) => e.state === 'loading' && e.token.urgent;
   const pump = () => {
-    while (running < 2 && next < files.length && !t.downloads.failed) fetchOne(files[next++]);
+    if (!shown) return;
+    while (wanted.length && wanted[0].state !== 'queued' && !loadingUrgent(wanted[0])) wanted.shift();
+    let urgentRunning = 0;
+    for (const e of entries.values()) if (loadingUrgent(e)) urgentRunning++;
+    for (const e of wanted) {
+      if (urgentRunning >= 3) break;
+      if (e.state !== 'queued') continue;
+      fetchOne(e, true);
+      urgentRunning++;
+    }
+    if (wanted.some((e) => e.state === 'queued' || loadingUrgent(e)) || failedFiles.size || holdBackground) return;
+    let background = 0;
+    for (const e of entries.values()) if (e.state === 'loading') background++;
+    for (const e of entries.values()) {
+      if (background >= 2) break;
+      if (e.state === 'queued') {
+        fetchOne(e, false);
+        background++;
+      }
+    }
   };
-  t.retryDownloads = function () {
-    if (!t.downloads.failed) return;
+  const named = (joined) => joined.split('\n').filter((p) => p).map((p) => entries.get(p)).filter((e) => e);
+  t.want = function (joined) {
+    // Failed files are tried again, and the background gives way (what it had in flight is queued
+    // again; a browser that cannot stop a fetch lets it finish).
+    for (const e of failedFiles) e.state = 'queued';
+    failedFiles.clear();
     t.downloads.failed = false;
-    while (failedFiles.length) fetchOne(failedFiles.shift());
+    const asked = named(joined).filter((e) => e.state !== 'done');
+    for (const e of asked.length ? entries.values() : []) {
+      if (e.state !== 'loading' || e.token.urgent) continue;
+      if (asked.includes(e)) {
+        e.token.urgent = true;  // already on its way
+      } else if (e.token.stop) {
+        const stop = e.token.stop;
+        e.state = 'queued';
+        e.token = null;
+        stop.abort();
+      }
+    }
+    const rest = wanted.filter((e) => !asked.includes(e));
+    wanted.length = 0;
+    wanted.push(...asked, ...rest);
     pump();
+  };
+  // 0: all here, 1: some still coming, 2: one failed.
+  t.fileState = function (joined) {
+    let state = 0;
+    for (const e of named(joined)) {
+      if (e.state === 'failed') return 2;
+      if (e.state !== 'done') state = 1;
+    }
+    return state;
+  };
+  t.fileProgress = function (joined) {
+    let got = 0;
+    let all = 0;
+    for (const e of named(joined)) {
+      all += e.f[2];
+      if (e.state === 'done') got += e.f[2];
+    }
+    return all ? got / all : 1;
   };
   t.firstFrame = function () {
     t.firstFrameAt = performance.now();
     if (Module['tessarineShown']) Module['tessarineShown']();
+    shown = true;
     pump();
   };
 

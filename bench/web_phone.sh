@@ -1,0 +1,28 @@
+#!/usr/bin/env bash
+# The browser release as a new player meets it, side by side with another release (the previous one):
+# on a phone profile (4 x CPU slowdown, 9 Mbit/s, 150 ms) and a desktop one (50 Mbit/s, 20 ms): the
+# title's first frame, stage 01 ready (its start prompt on screen) after a tap on a fresh visit, the
+# main thread's long tasks from the first frame until then, the bytes received before the title and
+# before stage 01 (the start prompt is looked for on screenshots, a few a second: the figure is an upper
+# bound), and up to 20 s of play (PLAY_SECONDS; a click every half second relaunches the
+# ball, the paddle stays put; the figures stop where the lost stage ends): frames a second, share of
+# frames later than 25 ms, longest gap. Figures only; RUNS (default 2) fresh visits each; PROFILES=phone
+# or desktop runs one; TITLE_WAIT=S taps after S seconds on the title instead of 4 (phone) or 1.
+# Usage: bench/web_phone.sh <zip> <other zip>     (e.g. dist/Tessarine-0.3.0-web.zip and the previous)
+set -euo pipefail
+cd "$(dirname "$0")/.."
+NODE_DIR=build/web-test-node
+if ! cmp -s tests/web/package-lock.json "$NODE_DIR/package-lock.json" || [[ ! -d $NODE_DIR/node_modules ]]; then
+  mkdir -p "$NODE_DIR"
+  cp tests/web/package.json tests/web/package-lock.json "$NODE_DIR/"
+  (cd "$NODE_DIR" && npm ci --no-audit --no-fund --loglevel=error)
+fi
+TMP=$(mktemp -d /tmp/tessarine-web-phone.XXXXXX)
+trap 'rm -rf "$TMP"' EXIT
+sites=()
+for i in 1 2; do
+  zip=${!i}
+  unzip -q "$zip" -d "$TMP/site$i"
+  sites+=("$(basename "$zip")=$(find "$TMP/site$i" -mindepth 1 -maxdepth 1 -type d | head -n 1)")
+done
+exec node bench/web_phone.mjs "$(realpath "$NODE_DIR")" "${sites[@]}"

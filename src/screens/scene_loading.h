@@ -1,0 +1,52 @@
+// Waiting for files the page is still downloading (only the browser build ever waits): the screen
+// that needs them follows as soon as they are here.
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/image.h"
+#include "platform/web.h"
+#include "screens/scene.h"
+
+namespace tessarine {
+
+// The band across the screen that tells of downloads: `line` in the debug font on a dark strip, made
+// again only when the line changes.
+struct DownloadBand {
+  std::string line;
+  platform::Image layer;
+};
+void DrawDownloadBand(platform::Image& screen, const std::string& line, DownloadBand& band);
+
+// A dark screen with the download band ("Loading N %"); a failed download says so and the next click
+// or key tries again.
+class LoadingScene : public Scene {
+ public:
+  LoadingScene(Services& services, std::vector<std::string> files, std::function<std::unique_ptr<Scene>()> next)
+      : Scene(services), files(std::move(files)), next(std::move(next)) {}
+  void Draw(platform::Image& screen) override;
+  std::unique_ptr<Scene> Update() override;
+
+  std::vector<std::string> files;                // what the next screen reads
+  std::function<std::unique_ptr<Scene>()> next;  // builds it
+  bool failed = false;
+  DownloadBand band;
+  // The page's downloads (platform/web.h); a test gives its own.
+  std::function<platform::Downloads(const std::vector<std::string>&)> state = [](const auto& f) { return platform::DownloadState(f); };
+  std::function<double(const std::vector<std::string>&)> progress = [](const auto& f) { return platform::DownloadProgress(f); };
+  std::function<void(const std::vector<std::string>&)> request = [](const auto& f) { platform::RequestDownloads(f); };
+};
+
+// The screen `next` builds, at once when `files` are all here (always outside the page), else after a
+// LoadingScene that has asked the page for them first.
+std::unique_ptr<Scene> WhenFilesHere(Services& services, std::vector<std::string> files,
+                                     std::function<std::unique_ptr<Scene>()> next);
+
+// Its two texts: the progress (0 ... 1) of what is awaited, and a failure (saying tap in touch mode).
+std::string LoadingLine(double progress);
+std::string DownloadFailedLine(bool touch);
+
+}  // namespace tessarine

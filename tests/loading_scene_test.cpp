@@ -1,0 +1,104 @@
+// The screen that waits for the page's downloads: it builds the next screen only once every file it
+// needs is here, says a failure, and asks again on a click (and only then).
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "base/screen.h"
+#include "platform/image.h"
+#include "screens/scene_error.h"
+#include "screens/scene_loading.h"
+#include "support/test_support.h"
+
+namespace tessarine {
+namespace {
+
+using platform::Downloads;
+
+// A loading screen over a scripted page: `states` are what the page says, one a tick (the last one
+// stays); it records the requests and whether the next screen was built.
+struct Fixture {
+  std::vector<Downloads> states;
+  std::size_t tick = 0;
+  int requests = 0;
+  int built = 0;
+  std::unique_ptr<LoadingScene> scene;
+
+  explicit Fixture(std::vector<Downloads> s) : states(std::move(s)) {
+    scene = std::make_unique<LoadingScene>(test::TestServices(), std::vector<std::string>{"assets/01/win_back_image.jpg"},
+                                           [this]() -> std::unique_ptr<Scene> {
+                                             ++built;
+                                             return NewErrorScene(test::TestServices(), "next");
+                                           });
+    scene->state = [this](const std::vector<std::string>&) { return states[std::min(tick, states.size() - 1)]; };
+    scene->progress = [](const std::vector<std::string>&) { return 0.5; };
+    scene->request = [this](const std::vector<std::string>& files) {
+      EXPECT_EQ(files, std::vector<std::string>{"assets/01/win_back_image.jpg"});
+      ++requests;
+    };
+  }
+  // One tick with `input`; true when the screen left.
+  bool Step(const platform::InputState& input) {
+    test::SetInput(input);
+    const bool left = scene->Update() != nullptr;
+    ++tick;
+    return left;
+  }
+};
+
+TEST(LoadingScreen, LeavesOnlyWhenTheFilesAreHereAndAsksAgainOnlyAfterAFailureAndAClick) {
+  struct Case {
+    const char* name;
+    std::vector<Downloads> states;
+    std::vector<bool> clicks;  // per tick
+    int leavesAtTick;          // -1: never within the ticks
+    int requests;
+  };
+  const Downloads P = Downloads::Pending, F = Downloads::Failed, C = Downloads::Complete;
+  const std::vector<Case> cases{
+      {"still coming, clicks change nothing", {P, P, P, P}, {false, true, true, false}, -1, 0},
+      {"here after three ticks", {P, P, P, C}, {false, false, false, false}, 3, 0},
+      {"failed, no click: waits", {P, F, F, F}, {false, false, false, false}, -1, 0},
+      {"failed, a click asks again, then here", {F, F, P, C}, {false, true, false, false}, 3, 1},
+      {"a click before the failure asks nothing", {P, F, F, F}, {true, false, false, false}, -1, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Fixture f(c.states);
+    int leftAt = -1;
+    for (std::size_t t = 0; t < c.clicks.size() && leftAt < 0; ++t) {
+      if (f.Step(c.clicks[t] ? test::Click(960, 540) : test::Idle(960, 540))) leftAt = static_cast<int>(t);
+    }
+    EXPECT_EQ(leftAt, c.leavesAtTick);
+    EXPECT_EQ(f.built, leftAt < 0 ? 0 : 1);
+    EXPECT_EQ(f.requests, c.requests);
+  }
+}
+
+// Outside the page every file is here: the next screen comes at once, with no loading screen between.
+TEST(LoadingScreen, IsSkippedWhenTheFilesAreHere) {
+  int built = 0;
+  auto next = WhenFilesHere(test::TestServices(), {"assets/01/win_back_image.jpg"}, [&built]() -> std::unique_ptr<Scene> {
+    ++built;
+    return NewErrorScene(test::TestServices(), "next");
+  });
+  EXPECT_EQ(built, 1);
+  EXPECT_NE(dynamic_cast<ErrorScene*>(next.get()), nullptr);
+}
+
+// The band tells which: progress while waiting, the failure with what to do.
+TEST(LoadingScreen, BandSaysLoadingOrTheFailure) {
+  Fixture f({Downloads::Pending, Downloads::Failed});
+  auto screen = platform::Image::Blank(kScreenWidth, kScreenHeight);
+  f.Step(test::Idle());
+  f.scene->Draw(screen);
+  EXPECT_EQ(f.scene->band.line, "Loading 50 %");
+  f.Step(test::Idle());
+  f.scene->Draw(screen);
+  EXPECT_EQ(f.scene->band.line, DownloadFailedLine(false));
+}
+
+}  // namespace
+}  // namespace tessarine

@@ -1,0 +1,39 @@
+// Browser cases for downloads by need: what a screen needs comes before the rest (run.mjs runs them
+// with its own).
+import {clickAt, sleep} from './lib.mjs';
+
+// The page's state of `files` (0 here, 1 coming, 2 failed).
+const fileState = (page, files) => page.evaluate((joined) => Module.tessarine.fileState(joined), files.join('\n'));
+
+export const needCases = {
+  // On a line too slow for the background to finish (4 Mbit/s: the game's 29 MB take about a minute),
+  // stage 05 (whose files come last but one in the background's order) clicked at once starts when
+  // its own pictures are in, and its music follows.
+  async slowline(page, server, warnings, {asset, expectScreen, stageButton, startPrompt}) {
+    const cdp = await page.createCDPSession();
+    await cdp.send('Network.enable');
+    await cdp.send('Network.emulateNetworkConditions', {
+      offline: false, latency: 40, downloadThroughput: 4e6 / 8, uploadThroughput: 4e6 / 8});
+    await stageButton(page);
+    await expectScreen(page, 'stage 05 button', ['frame', asset('05/menu.jpg'), 4, 780, 710, 0]);
+    const t0 = Date.now();
+    const before = server.log.length;
+    await clickAt(page, 950, 880);
+    await startPrompt(page, 30);
+    const seconds = (Date.now() - t0) / 1000;
+    const {done, total} = await page.evaluate(() => Module.tessarine.downloads);
+    if (done > total / 2) throw new Error(`${done} of ${total} files were in before stage 05 started (after ${seconds} s)`);
+    // From the click on, nothing of the other stages or the album was asked for (the title's music and
+    // the pieces every stage shares may be).
+    const pathOf = await page.evaluate(() => Object.fromEntries(Module.tessarineFiles.map((f) => ['/' + f[1], f[0]])));
+    const fetched = server.log.slice(before).filter((url) => pathOf[url]).map((url) => pathOf[url]);
+    fetched.splice(0, fetched.findIndex((p) => p.startsWith('assets/05/')));  // in flight when the click came
+    const strays = fetched.filter((p) => /^assets\/(0[12346]\/|album_)/.test(p));
+    if (strays.length) throw new Error(`fetched before stage 05 started: ${strays.join(' ')}`);
+    for (const end = Date.now() + 30000; await fileState(page, ['assets/05/game_bgm.mp3']) !== 0;) {
+      if (Date.now() > end) throw new Error('the stage\'s music did not follow its pictures');
+      await sleep(300);
+    }
+    await expectScreen(page, 'stage 05 still shown', ['picture', asset('start_button.png'), 540, 427]);
+  },
+};
