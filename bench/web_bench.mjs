@@ -55,6 +55,9 @@ for (const mbit of want('first-frame') ? [0, 50, 10] : []) {
     if (mbit) {
       const cdp = await page.createCDPSession();
       await cdp.send('Network.enable');
+      // The page's files go through its service worker once it has taken over, and the worker's own
+      // fetches escape the page's line emulation: the page fetches them itself here, as on a first visit.
+      await cdp.send('Network.setBypassServiceWorker', {bypass: true});
       await cdp.send('Network.emulateNetworkConditions', {
         offline: false, latency: 20, downloadThroughput: mbit * 1e6 / 8, uploadThroughput: mbit * 1e6 / 8});
     }

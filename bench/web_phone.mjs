@@ -48,6 +48,9 @@ async function visit(site, profile) {
   const page = await (await browser.createBrowserContext()).newPage();
   const cdp = await page.createCDPSession();
   await cdp.send('Network.enable');
+  // The page's files go through its service worker once it has taken over, and the worker's own
+  // fetches escape the page's line emulation: the page fetches them itself here, as on a first visit.
+  await cdp.send('Network.setBypassServiceWorker', {bypass: true});
   await cdp.send('Network.emulateNetworkConditions', {
     offline: false, latency: profile.latency, downloadThroughput: profile.mbit * 1e6 / 8,
     uploadThroughput: profile.mbit * 1e6 / 8});

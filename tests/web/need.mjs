@@ -12,6 +12,9 @@ export const needCases = {
   async slowline(page, server, warnings, {asset, expectScreen, stageButton, startPrompt}) {
     const cdp = await page.createCDPSession();
     await cdp.send('Network.enable');
+    // The page's files go through its service worker, whose own fetches the page's line emulation
+    // does not slow down: the page fetches them itself here.
+    await cdp.send('Network.setBypassServiceWorker', {bypass: true});
     await cdp.send('Network.emulateNetworkConditions', {
       offline: false, latency: 40, downloadThroughput: 4e6 / 8, uploadThroughput: 4e6 / 8});
     await stageButton(page);
