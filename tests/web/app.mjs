@@ -8,29 +8,14 @@ import path from 'node:path';
 import {fileURLToPath} from 'node:url';
 import zlib from 'node:zlib';
 
-import {canvasPixels, canvasPng, clickAt, firstFrame, sleep} from './lib.mjs';
+import {canvasPixels, canvasPng, clickAt, firstFrame, screenChecker, sleep} from './lib.mjs';
 import {firstVisit, launchProfile, records, saveThenEnd, startServer, storedRecord} from './app_lib.mjs';
 
 const [site, nodeDir, tmp, ...only] = process.argv.slice(2);
 const here = path.dirname(fileURLToPath(import.meta.url));
 const asset = (name) => path.join(here, '../../assets', name);
-const screenCheck = path.join(here, '../e2e/screen_check.py');
 
-let shotNo = 0;
-async function expectScreen(page, what, args, seconds = 20) {
-  let last = '';
-  for (const end = Date.now() + seconds * 1000; Date.now() < end; await sleep(300)) {
-    const shot = path.join(tmp, `app-${String(++shotNo).padStart(3, '0')}-${what.replace(/\W+/g, '_')}.png`);
-    fs.writeFileSync(shot, await canvasPng(page));
-    try {
-      execFileSync('/usr/bin/python3', [screenCheck, args[0], shot, ...args.slice(1).map(String)]);
-      return;
-    } catch (e) {
-      last = String(e.stdout);
-    }
-  }
-  throw new Error(`${what}: ${last.trim()}`);
-}
+const expectScreen = screenChecker(tmp, 'app-', 20);
 const titleShown = (page) => expectScreen(page, 'title', ['region', asset('title_back_image.jpg'), 1600, 20, 300, 440]);
 const startPrompt = (page) => expectScreen(page, 'start prompt', ['picture', asset('start_button.png'), 540, 427]);
 const allDownloaded = (page) => page.waitForFunction(

@@ -1,10 +1,12 @@
 // What the browser tests and the browser benchmark share: a static server on 127.0.0.1 that can hold
 // back or refuse the game's later files, Debian's Chromium through puppeteer-core, and the canvas read
-// back as a PNG.
+// back as a PNG, with the screen check that the tests retry on it.
+import {execFileSync} from 'node:child_process';
 import {createRequire} from 'node:module';
 import fs from 'node:fs';
 import http from 'node:http';
 import path from 'node:path';
+import {fileURLToPath} from 'node:url';
 
 const types = {
   '.html': 'text/html; charset=utf-8', '.js': 'text/javascript', '.wasm': 'application/wasm',
@@ -109,3 +111,38 @@ export async function moveTo(page, x, y) {
 }
 
 export const sleep = (ms) => new Promise((ok) => setTimeout(ok, ms));
+
+const screenCheck = path.join(path.dirname(fileURLToPath(import.meta.url)), '../e2e/screen_check.py');
+
+// A screen checker whose captures go to `folder`, named `prefix` and a number: expectScreen(page, what,
+// args, seconds) retries a screen_check.py check (args: its mode and arguments) on fresh canvas captures
+// for up to `seconds` and throws with the check's last answer.
+export function screenChecker(folder, prefix = '', defaultSeconds = 15) {
+  let shotNo = 0;
+  return async function expectScreen(page, what, args, seconds = defaultSeconds) {
+    let last = '';
+    for (const end = Date.now() + seconds * 1000; Date.now() < end; await sleep(300)) {
+      const shot = path.join(folder, `${prefix}${String(++shotNo).padStart(3, '0')}-${what.replace(/\W+/g, '_')}.png`);
+      fs.writeFileSync(shot, await canvasPng(page));
+      try {
+        execFileSync('/usr/bin/python3', [screenCheck, args[0], shot, ...args.slice(1).map(String)]);
+        return;
+      } catch (e) {
+        last = String(e.stdout);
+      }
+    }
+    throw new Error(`${what}: ${last.trim()}`);
+  };
+}
+
+// Pixels of the logical rectangle that differ clearly between two moments `ms` apart.
+export async function changedPixels(page, rect, ms) {
+  const a = await canvasPixels(page, ...rect);
+  await sleep(ms);
+  const b = await canvasPixels(page, ...rect);
+  let n = 0;
+  for (let i = 0; i < a.length; i += 4) {
+    if (Math.max(Math.abs(a[i] - b[i]), Math.abs(a[i + 1] - b[i + 1]), Math.abs(a[i + 2] - b[i + 2])) > 60) n++;
+  }
+  return n;
+}

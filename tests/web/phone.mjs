@@ -7,12 +7,11 @@ import fs from 'node:fs';
 import path from 'node:path';
 import {fileURLToPath} from 'node:url';
 
-import {canvasPixels, canvasPng, firstFrame, launch, pagePoint, serve, sleep} from './lib.mjs';
+import {canvasPixels, canvasPng, changedPixels, firstFrame, launch, pagePoint, screenChecker, serve, sleep} from './lib.mjs';
 
 const [site, nodeDir, tmp] = process.argv.slice(2);
 const here = path.dirname(fileURLToPath(import.meta.url));
 const asset = (name) => path.join(here, '../../assets', name);
-const screenCheck = path.join(here, '../e2e/screen_check.py');
 const shots = process.env.TESSARINE_PHONE_SHOTS || tmp;
 fs.mkdirSync(shots, {recursive: true});
 
@@ -21,36 +20,9 @@ const portrait = {...landscape, width: 412, height: 915};
 const phoneAgent = 'Mozilla/5.0 (Linux; Android 14; Pixel 8) AppleWebKit/537.36 (KHTML, like Gecko) ' +
                    'Chrome/126.0.0.0 Mobile Safari/537.36';
 
-let shotNo = 0;
-// Retries a screen_check.py check on fresh canvas captures for up to `seconds`.
-async function expectScreen(page, what, args, seconds = 15) {
-  let last = '';
-  for (const end = Date.now() + seconds * 1000; Date.now() < end; await sleep(300)) {
-    const shot = path.join(tmp, `phone-${String(++shotNo).padStart(3, '0')}-${what.replace(/\W+/g, '_')}.png`);
-    fs.writeFileSync(shot, await canvasPng(page));
-    try {
-      execFileSync('/usr/bin/python3', [screenCheck, args[0], shot, ...args.slice(1).map(String)]);
-      return;
-    } catch (e) {
-      last = String(e.stdout);
-    }
-  }
-  throw new Error(`${what}: ${last.trim()}`);
-}
+const expectScreen = screenChecker(tmp, 'phone-');
 const startPrompt = (page) => expectScreen(page, 'start prompt for touch', ['picture', asset('start_touch.png'), 540, 427]);
 const pausedBanner = (page) => expectScreen(page, 'paused for touch', ['picture', asset('paused_touch.png'), 540, 427]);
-
-// Pixels of the logical rectangle that differ clearly between two moments `ms` apart.
-async function changedPixels(page, rect, ms) {
-  const a = await canvasPixels(page, ...rect);
-  await sleep(ms);
-  const b = await canvasPixels(page, ...rect);
-  let n = 0;
-  for (let i = 0; i < a.length; i += 4) {
-    if (Math.max(Math.abs(a[i] - b[i]), Math.abs(a[i + 1] - b[i + 1]), Math.abs(a[i + 2] - b[i + 2])) > 60) n++;
-  }
-  return n;
-}
 
 // Touches in CSS pixels of the page; each point is [x, y].
 function fingers(cdp) {

@@ -5,31 +5,14 @@ import fs from 'node:fs';
 import path from 'node:path';
 import {fileURLToPath} from 'node:url';
 
-import {canvasPixels, canvasPng, clickAt, firstFrame, launch, moveTo, serve, sleep} from './lib.mjs';
+import {canvasPixels, canvasPng, changedPixels, clickAt, firstFrame, launch, moveTo, screenChecker, serve, sleep} from './lib.mjs';
 import {needCases} from './need.mjs';
 
 const [site, nodeDir, tmp, ...only] = process.argv.slice(2);
 const here = path.dirname(fileURLToPath(import.meta.url));
 const assets = path.join(here, '../../assets');
-const screenCheck = path.join(here, '../e2e/screen_check.py');
 
-let shotNo = 0;
-// Retries a screen_check.py check on fresh canvas captures for up to `seconds`.
-async function expectScreen(page, what, args, seconds = 15) {
-  let last = '';
-  for (const end = Date.now() + seconds * 1000; Date.now() < end;) {
-    const shot = path.join(tmp, `${String(++shotNo).padStart(3, '0')}-${what.replace(/\W+/g, '_')}.png`);
-    fs.writeFileSync(shot, await canvasPng(page));
-    try {
-      execFileSync('/usr/bin/python3', [screenCheck, args[0], shot, ...args.slice(1).map(String)]);
-      return;
-    } catch (e) {
-      last = String(e.stdout);
-    }
-    await sleep(300);
-  }
-  throw new Error(`${what}: ${last.trim()}`);
-}
+const expectScreen = screenChecker(tmp);
 const asset = (name) => path.join(assets, name);
 const titleShown = (page) => expectScreen(page, 'title background', ['region', asset('title_back_image.jpg'), 1600, 20, 300, 440]);
 const startPrompt = (page, seconds = 15) =>
@@ -37,18 +20,6 @@ const startPrompt = (page, seconds = 15) =>
 const stageButton = (page) => expectScreen(page, 'stage 01 button', ['frame', asset('01/menu.jpg'), 4, 400, 350, 0]);
 const allDownloaded = (page) => page.waitForFunction(
     () => Module.tessarine.downloads.done === Module.tessarine.downloads.total, {timeout: 120000});
-
-// Pixels of the logical rectangle that differ clearly between two moments `ms` apart.
-async function changedPixels(page, rect, ms) {
-  const a = await canvasPixels(page, ...rect);
-  await sleep(ms);
-  const b = await canvasPixels(page, ...rect);
-  let n = 0;
-  for (let i = 0; i < a.length; i += 4) {
-    if (Math.max(Math.abs(a[i] - b[i]), Math.abs(a[i + 1] - b[i + 1]), Math.abs(a[i + 2] - b[i + 2])) > 60) n++;
-  }
-  return n;
-}
 
 // The message panel for a picture that cannot be played: white letters on a dark panel.
 async function messagePanel(page) {
