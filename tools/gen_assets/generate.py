@@ -635,53 +635,34 @@ def return_button():
     return np.concatenate(frames, axis=1)
 
 
-def start_prompt():
+def stage_plaque(seed, title, size, hint):
+    """A plaque in the middle of a stage: a glowing gold title over a line of hint."""
     w, h = 840, 226
-    p = ui.plaque(w, h, np.random.default_rng(17), face=("#2b2350", "#120c28"), tile=14, gap=3, radius=40,
+    p = ui.plaque(w, h, np.random.default_rng(seed), face=("#2b2350", "#120c28"), tile=14, gap=3, radius=40,
                   face_alpha=0.88)
-    mask = ui.text_mask(w, h, "Click to Start", 96, serif=True, xy=(w / 2, h / 2 - 18))
+    mask = ui.text_mask(w, h, title, size, serif=True, xy=(w / 2, h / 2 - 18))
     p = ui.over(p, ui.glow_layer(mask, 12, H("#ffe9a0"), 0.45))
-    p = ui.over(p, ui.centered_text(w, h, "Click to Start", 96, ui.vertical_gold(h, w), stroke=4, dy=-18))
-    p = ui.over(p, ui.centered_text(w, h, "move the mouse to steer the paddle", 30, H("#e8e0ff"), serif=False,
-                                    stroke=2, dy=62))
+    p = ui.over(p, ui.centered_text(w, h, title, size, ui.vertical_gold(h, w), stroke=4, dy=-18))
+    p = ui.over(p, ui.centered_text(w, h, hint, 30, H("#e8e0ff"), serif=False, stroke=2, dy=62))
     return p
+
+
+def start_prompt():
+    return stage_plaque(17, "Click to Start", 96, "move the mouse to steer the paddle")
 
 
 def start_touch_prompt():
     """The start prompt as a touch screen shows it."""
-    w, h = 840, 226
-    p = ui.plaque(w, h, np.random.default_rng(17), face=("#2b2350", "#120c28"), tile=14, gap=3, radius=40,
-                  face_alpha=0.88)
-    mask = ui.text_mask(w, h, "Tap to Start", 96, serif=True, xy=(w / 2, h / 2 - 18))
-    p = ui.over(p, ui.glow_layer(mask, 12, H("#ffe9a0"), 0.45))
-    p = ui.over(p, ui.centered_text(w, h, "Tap to Start", 96, ui.vertical_gold(h, w), stroke=4, dy=-18))
-    p = ui.over(p, ui.centered_text(w, h, "drag anywhere to steer the paddle", 30, H("#e8e0ff"), serif=False,
-                                    stroke=2, dy=62))
-    return p
+    return stage_plaque(17, "Tap to Start", 96, "drag anywhere to steer the paddle")
 
 
 def paused_banner():
-    w, h = 840, 226
-    p = ui.plaque(w, h, np.random.default_rng(20), face=("#2b2350", "#120c28"), tile=14, gap=3, radius=40,
-                  face_alpha=0.88)
-    mask = ui.text_mask(w, h, "Paused", 104, serif=True, xy=(w / 2, h / 2 - 18))
-    p = ui.over(p, ui.glow_layer(mask, 12, H("#ffe9a0"), 0.45))
-    p = ui.over(p, ui.centered_text(w, h, "Paused", 104, ui.vertical_gold(h, w), stroke=4, dy=-18))
-    p = ui.over(p, ui.centered_text(w, h, "click or press P to play on", 30, H("#e8e0ff"), serif=False,
-                                    stroke=2, dy=62))
-    return p
+    return stage_plaque(20, "Paused", 104, "click or press P to play on")
 
 
 def paused_touch_banner():
     """The paused banner as a touch screen shows it."""
-    w, h = 840, 226
-    p = ui.plaque(w, h, np.random.default_rng(20), face=("#2b2350", "#120c28"), tile=14, gap=3, radius=40,
-                  face_alpha=0.88)
-    mask = ui.text_mask(w, h, "Paused", 104, serif=True, xy=(w / 2, h / 2 - 18))
-    p = ui.over(p, ui.glow_layer(mask, 12, H("#ffe9a0"), 0.45))
-    p = ui.over(p, ui.centered_text(w, h, "Paused", 104, ui.vertical_gold(h, w), stroke=4, dy=-18))
-    p = ui.over(p, ui.centered_text(w, h, "tap to play on", 30, H("#e8e0ff"), serif=False, stroke=2, dy=62))
-    return p
+    return stage_plaque(20, "Paused", 104, "tap to play on")
 
 
 def pause_button():
