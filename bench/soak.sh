@@ -115,11 +115,9 @@ case "$TARGET" in
       "s|^\( *\)var Module = {|&\n\1  preRun: [function () { ENV['TESSARINE_PROBE_FILE'] = '/tmp/probe.txt'; }],|"
     grep -q TESSARINE_PROBE_FILE "$SITE/index.html"
     NODE_DIR=$ROOT/build/web-test-node
-    if ! cmp -s "$ROOT/tests/web/package-lock.json" "$NODE_DIR/package-lock.json" || [[ ! -d $NODE_DIR/node_modules ]]; then
-      mkdir -p "$NODE_DIR"
-      cp "$ROOT/tests/web/package.json" "$ROOT/tests/web/package-lock.json" "$NODE_DIR/"
-      (cd "$NODE_DIR" && npm ci --no-audit --no-fund --loglevel=error)
-    fi
+    # shellcheck source=tests/web/node_packages.sh
+    source "$ROOT/tests/web/node_packages.sh"
+    web_node_packages "$NODE_DIR"
     GAME_BIN=/usr/bin/chromium
     ;;
   *) echo "SOAK_TARGET must be linux, wine or web" >&2; exit 2 ;;

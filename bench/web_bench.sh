@@ -9,11 +9,9 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 ZIP=${1:-$(ls -t dist/Tessarine-*-web.zip | head -n 1)}
 NODE_DIR=build/web-test-node
-if ! cmp -s tests/web/package-lock.json "$NODE_DIR/package-lock.json" || [[ ! -d $NODE_DIR/node_modules ]]; then
-  mkdir -p "$NODE_DIR"
-  cp tests/web/package.json tests/web/package-lock.json "$NODE_DIR/"
-  (cd "$NODE_DIR" && npm ci --no-audit --no-fund --loglevel=error)
-fi
+# shellcheck source=tests/web/node_packages.sh
+source tests/web/node_packages.sh
+web_node_packages "$NODE_DIR"
 TMP=$(mktemp -d /tmp/tessarine-web-bench.XXXXXX)
 trap 'rm -rf "$TMP"' EXIT
 unzip -q "$ZIP" -d "$TMP/site"

@@ -12,11 +12,9 @@ cd "$(dirname "$0")/.."
 zips=("$@")
 [[ ${#zips[@]} -gt 0 ]] || zips=("$(ls -t dist/Tessarine-*-web.zip | head -n 1)")
 NODE_DIR=build/web-test-node
-if ! cmp -s tests/web/package-lock.json "$NODE_DIR/package-lock.json" || [[ ! -d $NODE_DIR/node_modules ]]; then
-  mkdir -p "$NODE_DIR"
-  cp tests/web/package.json tests/web/package-lock.json "$NODE_DIR/"
-  (cd "$NODE_DIR" && npm ci --no-audit --no-fund --loglevel=error)
-fi
+# shellcheck source=tests/web/node_packages.sh
+source tests/web/node_packages.sh
+web_node_packages "$NODE_DIR"
 TMP=$(mktemp -d /tmp/tessarine-web-saves.XXXXXX)
 trap 'rm -rf "$TMP"' EXIT
 sites=()

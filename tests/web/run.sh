@@ -15,11 +15,9 @@ NODE_DIR=${2:-$HERE/../../build/web-test-node}
 mkdir -p "$NODE_DIR"
 NODE_DIR=$(realpath "$NODE_DIR")
 mkdir -p "$NODE_DIR"
-# puppeteer-core at the version pinned in package-lock.json, installed once per lock file.
-if ! cmp -s "$HERE/package-lock.json" "$NODE_DIR/package-lock.json" || [[ ! -d $NODE_DIR/node_modules ]]; then
-  cp "$HERE/package.json" "$HERE/package-lock.json" "$NODE_DIR/"
-  (cd "$NODE_DIR" && npm ci --no-audit --no-fund --loglevel=error)
-fi
+# shellcheck source=tests/web/node_packages.sh
+source "$HERE/node_packages.sh"
+web_node_packages "$NODE_DIR"
 TMP=$(mktemp -d /tmp/tessarine-web.XXXXXX)
 trap '[[ -n "${KEEP_WEB_TMP:-}" ]] || rm -rf "$TMP"' EXIT
 unzip -q "$ZIP" -d "$TMP/site"
