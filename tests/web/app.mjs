@@ -58,6 +58,17 @@ async function expectAllKept(page) {
   if (missing.length) throw new Error(`not kept for offline play: ${missing.join(', ')}`);
 }
 
+// A page that has made one full visit: its worker runs, every file is downloaded and kept in the cache.
+async function fullVisit(server, browser) {
+  const page = await browser.newPage();
+  await page.goto(server.url);
+  await firstFrame(page);
+  await workerReady(page);
+  await allDownloaded(page);
+  await expectAllKept(page);
+  return page;
+}
+
 const cases = {
   // The server sends the zip's .br or .gz twin by Accept-Encoding, with the type and cache lifetime a
   // host should send, and the browser gets the code compressed.
@@ -121,12 +132,7 @@ const cases = {
   // After one full visit, with the server gone, a reload plays stage 01, later ones open each other
   // stage, and the last the album.
   async offline(server, browser) {
-    const page = await browser.newPage();
-    await page.goto(server.url);
-    await firstFrame(page);
-    await workerReady(page);
-    await allDownloaded(page);
-    await expectAllKept(page);
+    const page = await fullVisit(server, browser);
     await server.stop();
     await page.reload();
     await firstFrame(page);
@@ -174,12 +180,7 @@ const cases = {
   // and the new release plays offline. The new release here is the old one with a stage picture under
   // a new name.
   async update(server, browser) {
-    const page = await browser.newPage();
-    await page.goto(server.url);
-    await firstFrame(page);
-    await workerReady(page);
-    await allDownloaded(page);
-    await expectAllKept(page);
+    const page = await fullVisit(server, browser);
     const next = path.join(tmp, 'next-release');
     fs.cpSync(site, next, {recursive: true});
     const files = releaseFiles();
