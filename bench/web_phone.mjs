@@ -152,8 +152,10 @@ async function keepBallInPlay(page, cdp, touch, seconds) {
   const finger = (type, x, y) => cdp.send('Input.dispatchTouchEvent', {
     type, touchPoints: type === 'touchEnd' ? [] : [{x, y, id: 0, radiusX: 4, radiusY: 4, force: 1}]});
   const lookAt = async () => {
+    const from = Date.now();
     const {data} = await cdp.send('Page.captureScreenshot',
                                    {format: 'png', clip: {...box, scale: LOOK_W / box.width}, fromSurface: true});
+    captures.push([from, Date.now()]);
     if (process.env.BALL_SHOTS) fs.writeFileSync(path.join(process.env.BALL_SHOTS, `look-${String(looks).padStart(4, '0')}.png`), Buffer.from(data, 'base64'));
     return pngPixels(Buffer.from(data, 'base64'));
   };
@@ -161,6 +163,7 @@ async function keepBallInPlay(page, cdp, touch, seconds) {
   let t = null, superT = null;
   let last = null, before = null;
   let seen = 0, looks = 0, launches = 0;
+  const captures = [];
   const press = async (x) => {
     const [px, py] = toPage(x, 700);
     if (touch) {
@@ -233,7 +236,7 @@ async function keepBallInPlay(page, cdp, touch, seconds) {
     last = ball;
   }
   if (down) await finger('touchEnd');
-  return {seen: seen / Math.max(1, looks), launches};
+  return {seen: seen / Math.max(1, looks), launches, captures};
 }
 
 async function visit(site, profile) {
@@ -288,8 +291,17 @@ async function visit(site, profile) {
   }, first, readyAt);
   // Play: the paddle kept under the ball, which is launched again whenever it rests.
   const playFrom = await page.evaluate(() => performance.now());
+  if (process.env.PLAY_PROFILE) {
+    await cdp.send('Profiler.enable');
+    await cdp.send('Profiler.setSamplingInterval', {interval: 500});
+    await cdp.send('Profiler.start');
+  }
   const kept = await keepBallInPlay(page, cdp, profile.touch, playSeconds);
-  const play = await page.evaluate((from) => {
+  if (process.env.PLAY_PROFILE) {
+    const {profile: cpu} = await cdp.send('Profiler.stop');
+    fs.writeFileSync(process.env.PLAY_PROFILE + '-' + site.name + '-' + Date.now() + '.cpuprofile', JSON.stringify(cpu));
+  }
+  const play = await page.evaluate((from, captures) => {
     const until = Math.min(performance.now(), ...window.bench.saves.filter((t) => t >= from));
     const f = window.bench.frames.filter((t) => t >= from && t <= until);
     const rests = window.bench.rests;
@@ -305,12 +317,18 @@ async function visit(site, profile) {
     for (let i = 1; i < f.length; ++i) {
       if (f[i] - f[i - 1] > 25 && landed.some((t) => f[i] >= t && f[i] - t < 300)) lateAfterDownload++;
     }
-    return {lateAfterDownload, downloads: landed.length, seconds: (until - from) / 1000, rests: rests.filter((t) => t >= from && t <= until).length, fps: gaps.length / (gaps.reduce((a, g) => a + g, 0) / 1000), late: gaps.filter((g) => g > 25).length / gaps.length,
+    // Late frames that ended while one of the bench's screenshots was being taken (or 20 ms after).
+    const during = captures.map(([a, b]) => [a - performance.timeOrigin, b - performance.timeOrigin + 20]);
+    let lateInCapture = 0;
+    for (let i = 1; i < f.length; ++i) {
+      if (f[i] - f[i - 1] > 25 && during.some(([a, b]) => f[i] >= a && f[i] <= b)) lateInCapture++;
+    }
+    return {lateInCapture, lateFrames: gaps.filter((g) => g > 25).length, lateAfterDownload, downloads: landed.length, seconds: (until - from) / 1000, rests: rests.filter((t) => t >= from && t <= until).length, fps: gaps.length / (gaps.reduce((a, g) => a + g, 0) / 1000), late: gaps.filter((g) => g > 25).length / gaps.length,
             longest: Math.max(...gaps), tasks: tasks.length, longestTask: Math.max(0, ...tasks.map(([, d]) => d))};
-  }, playFrom);
+  }, playFrom, kept.captures);
   await server.close();
   await browser.close();
-  return {first, ready: readyAt - tapAt, ...loaded, play: {...play, ...kept}};
+  return {first, ready: readyAt - tapAt, ...loaded, play: {...play, seen: kept.seen, launches: kept.launches}};
 }
 
 const ms = (x) => (x / 1000).toFixed(2) + ' s';
@@ -334,7 +352,8 @@ for (const profile of profiles.filter((p) => !process.env.PROFILES || process.en
                 `${fig((x) => x.play.longest, (v) => v.toFixed(0) + ' ms')}, long tasks ${fig((x) => x.play.tasks, String)} ` +
                 `(longest ${fig((x) => x.play.longestTask, (v) => v.toFixed(0) + ' ms')}); ball seen on ` +
                 `${fig((x) => x.play.seen, (v) => (v * 100).toFixed(0) + ' %')} of looks, launched ${fig((x) => x.play.launches, String)} times; ` +
-                `late frames within 300 ms of one of the ${fig((x) => x.play.downloads, String)} downloads landing: ${fig((x) => x.play.lateAfterDownload, String)}`);
+                `late frames within 300 ms of one of the ${fig((x) => x.play.downloads, String)} downloads landing: ${fig((x) => x.play.lateAfterDownload, String)}, ` +
+                `while a screenshot was taken: ${fig((x) => x.play.lateInCapture, String)}, of ${fig((x) => x.play.lateFrames, String)}`);
   }
 }
 fs.rmSync(tmp, {recursive: true, force: true});
