@@ -180,7 +180,12 @@ async function keepBallInPlay(page, cdp, touch, seconds) {
     }
   };
   let misses = 0;
+  // At least this long from one look to the next: each screenshot can hold up a frame of the page.
+  const lookEvery = Number(process.env.LOOK_MS || 400);
+  let lookFrom = 0;
   for (const end = Date.now() + seconds * 1000; Date.now() < end;) {
+    if (lookEvery) await sleep(Math.max(0, lookFrom + lookEvery - Date.now()));
+    lookFrom = Date.now();
     const look = await lookAt();
     looks++;
     if (!t) {
