@@ -279,7 +279,9 @@ async function visit(site, profile) {
   // software canvas and slow every later frame).
   let readyAt = 0;
   const shot = path.join(tmp, 'shot.png');
-  while (!readyAt) {
+  for (const giveUp = Date.now() + 180000; !readyAt;) {
+    // A page without play by touch (the release before it) never shows the touch prompt.
+    if (Date.now() > giveUp) throw new Error(`${site.name}: no start prompt for ${profile.touch ? 'touch' : 'the mouse'} within 180 s`);
     await page.screenshot({path: shot});
     const at = await page.evaluate(() => performance.now());
     try {
