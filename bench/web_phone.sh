@@ -4,10 +4,14 @@
 # title's first frame, stage 01 ready (its start prompt on screen) after a tap on a fresh visit, the
 # main thread's long tasks from the first frame until then, the bytes received before the title and
 # before stage 01 (the start prompt is looked for on screenshots, a few a second: the figure is an upper
-# bound), and up to 20 s of play (PLAY_SECONDS; a click every half second relaunches the
-# ball, the paddle stays put; the figures stop where the lost stage ends): frames a second, share of
-# frames later than 25 ms, longest gap. Figures only; RUNS (default 2) fresh visits each; PROFILES=phone
-# or desktop runs one; TITLE_WAIT=S taps after S seconds on the title instead of 4 (phone) or 1.
+# bound), and 20 s of play (PLAY_SECONDS) with the paddle kept under the ball, on the phone by a
+# finger on a 915 x 412 touch page, on the desktop by the mouse (the ball is followed on small
+# screenshots of the canvas; the figures stop early if the stage is lost): frames a second, share of
+# frames later than 25 ms, longest gap, and how many late frames came while a download landed or one
+# of the bench's screenshots was taken. Figures only; RUNS (default 2) fresh visits each; PROFILES=phone
+# or desktop runs one; TITLE_WAIT=S taps after S seconds on the title instead of 4 (phone) or 1;
+# LOOK_MS (default 400) spaces the screenshots; PLAY_PROFILE=PREFIX writes a CPU profile of each play;
+# BALL_SHOTS=DIR keeps the screenshots.
 # Usage: bench/web_phone.sh <zip> <other zip>     (e.g. dist/Tessarine-0.3.0-web.zip and the previous)
 set -euo pipefail
 cd "$(dirname "$0")/.."
