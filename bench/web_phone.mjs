@@ -79,7 +79,8 @@ async function visit(site, profile) {
         .filter((e) => e.responseEnd <= t).reduce((a, e) => a + (e.transferSize || e.encodedBodySize || 0), 0);
     const tasks = window.bench.longTasks.filter(([start]) => start >= first && start <= readyAt);
     return {titleBytes: bytesBy(first), stageBytes: bytesBy(readyAt), tasks: tasks.length,
-            longest: Math.max(0, ...tasks.map(([, d]) => d))};
+            longest: Math.max(0, ...tasks.map(([, d]) => d)),
+            list: tasks.map(([start, d]) => `${((start - first) / 1000).toFixed(2)} s: ${d.toFixed(0)} ms`)};
   }, first, readyAt);
   // Play: a click every half second relaunches a lost ball.
   await clickAt(page, 960, 700);
@@ -104,6 +105,10 @@ async function visit(site, profile) {
   }, playFrom);
   await server.close();
   await browser.close();
+  if (process.env.LIST_TASKS) {
+    console.log(`  ${site.name}: tap ${((tapAt - first) / 1000).toFixed(2)} s, ready ${((readyAt - first) / 1000).toFixed(2)} s ` +
+                `after the first frame; long tasks [${loaded.list.join(', ')}]`);
+  }
   return {first, ready: readyAt - tapAt, ...loaded, play};
 }
 

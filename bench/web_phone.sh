@@ -7,7 +7,8 @@
 # bound), and up to 20 s of play (PLAY_SECONDS; a click every half second relaunches the
 # ball, the paddle stays put; the figures stop where the lost stage ends): frames a second, share of
 # frames later than 25 ms, longest gap. Figures only; RUNS (default 2) fresh visits each; PROFILES=phone
-# or desktop runs one; TITLE_WAIT=S taps after S seconds on the title instead of 4 (phone) or 1.
+# or desktop runs one; TITLE_WAIT=S taps after S seconds on the title instead of 4 (phone) or 1;
+# LIST_TASKS=1 prints each visit's long tasks (start after the first frame: duration).
 # Usage: bench/web_phone.sh <zip> <other zip>     (e.g. dist/Tessarine-0.3.0-web.zip and the previous)
 set -euo pipefail
 cd "$(dirname "$0")/.."
