@@ -294,7 +294,8 @@ async function visit(site, profile) {
         .filter((e) => e.responseEnd <= t).reduce((a, e) => a + (e.transferSize || e.encodedBodySize || 0), 0);
     const tasks = window.bench.longTasks.filter(([start]) => start >= first && start <= readyAt);
     return {titleBytes: bytesBy(first), stageBytes: bytesBy(readyAt), tasks: tasks.length,
-            longest: Math.max(0, ...tasks.map(([, d]) => d))};
+            longest: Math.max(0, ...tasks.map(([, d]) => d)),
+            list: tasks.map(([start, d]) => `${((start - first) / 1000).toFixed(2)} s: ${d.toFixed(0)} ms`)};
   }, first, readyAt);
   // Play: the paddle kept under the ball, which is launched again whenever it rests.
   const playFrom = await page.evaluate(() => performance.now());
@@ -335,6 +336,10 @@ async function visit(site, profile) {
   }, playFrom, kept.captures);
   await server.close();
   await browser.close();
+  if (process.env.LIST_TASKS) {
+    console.log(`  ${site.name}: tap ${((tapAt - first) / 1000).toFixed(2)} s, ready ${((readyAt - first) / 1000).toFixed(2)} s ` +
+                `after the first frame; long tasks [${loaded.list.join(', ')}]`);
+  }
   return {first, ready: readyAt - tapAt, ...loaded, play: {...play, seen: kept.seen, launches: kept.launches}};
 }
 

@@ -76,7 +76,10 @@ Need filesForPress(const Scene& scene, const platform::InputState& in) {
 bool holdForDownloads(Game::PageState& page, Services& services, const Scene& scene) {
   if (page.heldPress) {
     const platform::Downloads state = platform::DownloadState(page.heldFiles);
-    if (state == platform::Downloads::Pending) return true;
+    if (state == platform::Downloads::Pending) {
+      ++page.heldTicks;
+      return true;
+    }
     if (state == platform::Downloads::Failed) {
       page.heldPress.reset();
       page.downloadFailed = true;
@@ -96,6 +99,7 @@ bool holdForDownloads(Game::PageState& page, Services& services, const Scene& sc
   platform::RequestDownloads(asked);  // first in line, in this order; failed ones are tried again
   page.heldPress = in;
   page.heldFiles = std::move(need.wait);
+  page.heldTicks = 0;
   return true;
 }
 
@@ -117,8 +121,15 @@ void holdDownloadsInStages(Game::PageState& page, const Scene& scene) {
 }
 
 void drawDownloadState(Game::PageState& page, bool touch, platform::Image& screen) {
-  if (page.heldPress) DrawDownloadBand(screen, LoadingLine(platform::DownloadProgress(page.heldFiles)), page.band);
-  else if (page.downloadFailed) DrawDownloadBand(screen, DownloadFailedLine(touch), page.band);
+  // A wait shorter than this (files already fetched, a stage's pictures being decoded) shows no band.
+  constexpr int kBandAfterTicks = 15;
+  if (page.heldPress) {
+    if (page.heldTicks >= kBandAfterTicks) {
+      DrawDownloadBand(screen, LoadingLine(platform::DownloadProgress(page.heldFiles)), page.band);
+    }
+  } else if (page.downloadFailed) {
+    DrawDownloadBand(screen, DownloadFailedLine(touch), page.band);
+  }
 }
 
 }  // namespace

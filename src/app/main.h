@@ -39,6 +39,7 @@ class Game : public platform::LoopGame {
   struct PageState {
     std::optional<platform::InputState> heldPress;
     std::vector<std::string> heldFiles;  // what the held press waits for
+    int heldTicks = 0;                   // how long it has waited
     DownloadBand band;                   // the band that says so
     std::optional<bool> backgroundHeld;  // the page's background downloads, as last told (held in stages)
     bool downloadFailed = false;

@@ -57,6 +57,10 @@ void AssetFS::OverrideForTest(const std::string& path, std::optional<std::vector
 void AssetFS::ClearOverridesForTest() { overrides_.clear(); }
 
 Result<platform::Picture> AssetFS::LoadImage(const std::string& path) const {
+  // In the page, a downloaded picture may already have been decoded by the browser.
+  if (!overrides_.contains(path)) {
+    if (auto decoded = platform::TakePageDecodedPicture(path)) return std::move(*decoded);
+  }
   auto bytes = ReadFile(path);
   if (!bytes) return bytes.error();
   return platform::DecodePicture(bytes.value());

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/picture.h"
+
 namespace tessarine::platform {
 
 // The game's larger files (stage pictures and music) are downloaded by the page after the title
@@ -28,6 +30,10 @@ void HoldBackgroundDownloads(bool hold);
 // A file of the game (its path "assets/...") that the page downloaded after the title showed, or
 // nothing (always, outside the browser build, where every file is compiled in).
 std::optional<std::vector<std::uint8_t>> ReadPageDownload(const std::string& path);
+// The same file's pixels, when the page has already decoded it (off the game's thread, while the game
+// waited for the file through DownloadState): given once, then the page forgets them. Nothing outside
+// the browser build, or when the page did not decode it; the game then decodes the file itself.
+std::optional<Picture> TakePageDecodedPicture(const std::string& path);
 
 // Whether the game runs in a web page. The browser then owns the tab: Control+W closes it, and the game
 // never quits by itself.

@@ -6,6 +6,7 @@ import path from 'node:path';
 import {fileURLToPath} from 'node:url';
 
 import {canvasPixels, canvasPng, changedPixels, clickAt, firstFrame, launch, moveTo, screenChecker, serve, sleep} from './lib.mjs';
+import {decodeCases, decodePageSetups} from './decode.mjs';
 import {needCases} from './need.mjs';
 
 const [site, nodeDir, tmp, ...only] = process.argv.slice(2);
@@ -270,7 +271,7 @@ im.save(sys.argv[1], quality=90)`, photo]);
   },
 };
 
-Object.assign(cases, needCases);
+Object.assign(cases, needCases, decodeCases);
 const helpers = {asset, expectScreen, stageButton, startPrompt};
 
 const setups = {
@@ -284,6 +285,7 @@ const pageSetups = {
     Object.defineProperty(window, 'indexedDB', {configurable: true, get: () => { throw new Error('refused'); }});
   }),
 };
+Object.assign(pageSetups, decodePageSetups);
 
 const browser = await launch(nodeDir);
 let failed = 0;

@@ -16,6 +16,7 @@ void ForgetPageFileChooser() {}
 void ForgetPageFile(const std::string&) {}
 void ShowPagePictureButton(bool) {}
 std::optional<std::vector<std::uint8_t>> ReadPageDownload(const std::string&) { return std::nullopt; }
+std::optional<Picture> TakePageDecodedPicture(const std::string&) { return std::nullopt; }
 bool HasWorkerThreads() { return true; }
 bool InPage() { return false; }
 

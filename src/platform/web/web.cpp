@@ -33,7 +33,7 @@ std::string joinedPaths(const std::vector<std::string>& paths) {
 Downloads DownloadState(const std::vector<std::string>& paths) {
   const int state = EM_ASM_INT({
     const t = Module['tessarine'];
-    return t && t.fileState ? t.fileState(UTF8ToString($0)) : 0;
+    return t && t.readyState ? t.readyState(UTF8ToString($0)) : 0;
   }, joinedPaths(paths).c_str());
   return state == 2 ? Downloads::Failed : state == 1 ? Downloads::Pending : Downloads::Complete;
 }
@@ -167,6 +167,21 @@ std::optional<std::vector<std::uint8_t>> ReadPageDownload(const std::string& pat
   in.seekg(0);
   if (!in.read(reinterpret_cast<char*>(bytes.data()), size)) return std::nullopt;
   return bytes;
+}
+
+std::optional<Picture> TakePageDecodedPicture(const std::string& path) {
+  int size[2] = {0, 0};
+  EM_ASM({
+    const t = Module['tessarine'];
+    if (t && t.decodedSize) t.decodedSize(UTF8ToString($0), $1);
+  }, path.c_str(), size);
+  if (size[0] <= 0 || size[1] <= 0) return std::nullopt;
+  Picture picture;
+  picture.width = size[0];
+  picture.height = size[1];
+  picture.rgba.resize(static_cast<std::size_t>(size[0]) * static_cast<std::size_t>(size[1]) * 4);
+  EM_ASM({ Module['tessarine'].takeDecoded(UTF8ToString($0), $1); }, path.c_str(), picture.rgba.data());
+  return picture;
 }
 
 bool HasWorkerThreads() { return false; }  // the page runs the game on one thread

@@ -195,11 +195,111 @@
     }
     return all ? got / all : 1;
   };
+  // A stage's pictures, decoded off the main thread by the browser's own decoders before the game
+  // reads them: the stage then starts without a long pause for its decoding. The game asks when it
+  // waits for files (t.readyState: as t.fileState, and 1 while a picture among them is still decoding);
+  // a picture decoded here is handed over once (t.takeDecoded) and dropped, or dropped unclaimed after
+  // a minute. A browser without workers or OffscreenCanvas, or a picture the browser cannot read,
+  // leaves the decoding to the game. The 2D canvas keeps alpha exact; straight colours of partly
+  // transparent pixels may differ by a step or so from the game's own decoder.
+  const decodes = new Map();  // path -> {state: 'decoding' | 'done' | 'failed', width, height, rgba, timer}
+  let decoder = null;
+  let decoderBroken = typeof Worker !== 'function' || typeof OffscreenCanvas !== 'function' ||
+                      typeof createImageBitmap !== 'function';
+  const decoderSource = 'onmessage = (m) => {' +
+    ' const {id, bytes} = m.data;' +
+    ' createImageBitmap(new Blob([bytes]), {premultiplyAlpha: "none", colorSpaceConversion: "none"}).then((bitmap) => {' +
+    '  const canvas = new OffscreenCanvas(bitmap.width, bitmap.height);' +
+    '  const ctx = canvas.getContext("2d", {willReadFrequently: true});' +
+    '  ctx.globalCompositeOperation = "copy";' +
+    '  ctx.drawImage(bitmap, 0, 0);' +
+    '  const data = ctx.getImageData(0, 0, bitmap.width, bitmap.height).data;' +
+    '  postMessage({id, width: bitmap.width, height: bitmap.height, rgba: data.buffer}, [data.buffer]);' +
+    '  bitmap.close();' +
+    ' }).catch((e) => postMessage({id, error: String(e)}));' +
+    '};';
+  const asked = new Map();  // id -> [resolve, reject]
+  let nextId = 0;
+  // PNG or JPEG bytes (an ArrayBuffer, given away) to {width, height, rgba: straight RGBA pixels}.
+  t.decodePicture = function (bytes) {
+    if (!startDecoder() || decoderBroken) return Promise.reject(new Error('no decoder'));
+    const id = nextId++;
+    return new Promise((resolve, reject) => {
+      asked.set(id, [resolve, reject]);
+      decoder.postMessage({id: id, bytes: bytes}, [bytes]);
+    });
+  };
+  const startDecoder = () => {
+    if (decoder || decoderBroken) return true;
+    try {
+      decoder = new Worker(URL.createObjectURL(new Blob([decoderSource], {type: 'text/javascript'})));
+    } catch (err) {  // a page whose policy forbids such workers
+      decoderBroken = true;
+      return false;
+    }
+    decoder.onmessage = (m) => {
+      const [resolve, reject] = asked.get(m.data.id);
+      asked.delete(m.data.id);
+      if (m.data.error) reject(new Error(m.data.error));
+      else resolve({width: m.data.width, height: m.data.height, rgba: new Uint8Array(m.data.rgba)});
+    };
+    decoder.onerror = () => {
+      decoderBroken = true;
+      for (const pair of asked.values()) pair[1](new Error('the decoder stopped'));
+      asked.clear();
+    };
+    return true;
+  };
+  const startDecode = (e) => {
+    const path = e.f[0];
+    if (decoderBroken || decodes.has(path) || !/^assets\/.*\.(png|jpg)$/.test(path)) return;
+    const d = {state: 'decoding'};
+    decodes.set(path, d);
+    let bytes;
+    try {
+      bytes = FS.readFile('/' + path).buffer;
+    } catch (err) {
+      d.state = 'failed';
+      return;
+    }
+    t.decodePicture(bytes).then((picture) => {
+      Object.assign(d, {state: 'done'}, picture);
+      d.timer = setTimeout(() => { if (decodes.get(path) === d) decodes.delete(path); }, 60000);
+    }).catch(() => {
+      d.state = 'failed';
+    }).finally(wake);
+  };
+  t.readyState = function (joined) {
+    const state = t.fileState(joined);
+    if (state !== 0) return state;
+    // Only for a stage's start, where the decoding was longest (its background and foreground, the
+    // pieces and the inset at once); a screen of one picture decodes it itself rather than show the
+    // loading screen meanwhile.
+    if (!/\/game_front_image\.png(\n|$)/.test(joined)) return 0;
+    for (const e of named(joined)) startDecode(e);
+    for (const e of named(joined)) if (decodes.has(e.f[0]) && decodes.get(e.f[0]).state === 'decoding') return 1;
+    return 0;
+  };
+  // Writes the picture's width and height at `sizeAt` (two ints), 0 when it is not decoded here.
+  t.decodedSize = function (path, sizeAt) {
+    const d = decodes.get(path);
+    const here = d && d.state === 'done';
+    HEAP32[sizeAt >> 2] = here ? d.width : 0;
+    HEAP32[(sizeAt >> 2) + 1] = here ? d.height : 0;
+  };
+  t.takeDecoded = function (path, at) {
+    const d = decodes.get(path);
+    if (!d || d.state !== 'done') return;
+    HEAPU8.set(d.rgba, at);
+    clearTimeout(d.timer);
+    decodes.delete(path);
+  };
   t.firstFrame = function () {
     t.firstFrameAt = performance.now();
     if (Module['tessarineShown']) Module['tessarineShown']();
     shown = true;
     pump();
+    setTimeout(startDecoder, 0);  // ready before a stage is asked for
   };
 
   // A still screen lets the page rest: the game's loop stops and asks to be woken after `ms`, or at
