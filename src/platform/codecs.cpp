@@ -25,14 +25,6 @@ std::optional<Failure> checkDimensions(std::int64_t width, std::int64_t height, 
   return std::nullopt;
 }
 
-Picture blankPicture(int width, int height) {
-  Picture p;
-  p.width = width;
-  p.height = height;
-  p.rgba.resize(static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 4);
-  return p;
-}
-
 // ---- PNG, through libpng's full API: every colour type and depth, with the values as stored (the
 // simplified API would treat 16-bit samples as linear light and brighten them).
 
@@ -131,6 +123,14 @@ bool lastRowWritten(Picture& picture, bool cmyk, const Decode& decode) {
 
 }  // namespace
 
+Picture BlankPicture(int width, int height) {
+  Picture p;
+  p.width = width;
+  p.height = height;
+  p.rgba.resize(static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 4);
+  return p;
+}
+
 Decoded DecodePng(std::span<const std::uint8_t> bytes, const Limits& limits) {
   PngSource source;
   source.data = bytes.data();
@@ -157,7 +157,7 @@ Decoded DecodePng(std::span<const std::uint8_t> bytes, const Limits& limits) {
                                                std::to_string(height) + " pixels");
   }
 
-  Picture picture = blankPicture(static_cast<int>(width), static_cast<int>(height));
+  Picture picture = BlankPicture(static_cast<int>(width), static_cast<int>(height));
   const std::size_t rowBytes = static_cast<std::size_t>(width) * 4;
   std::vector<png_bytep> rows(static_cast<std::size_t>(height));
   for (std::size_t y = 0; y < rows.size(); ++y) rows[y] = picture.rgba.data() + y * rowBytes;
@@ -196,7 +196,7 @@ Decoded DecodeJpeg(std::span<const std::uint8_t> bytes, const Limits& limits, co
 
   // TurboJPEG turns no CMYK into RGB: take the inks and convert them here.
   const bool cmyk = colorspace == TJCS_CMYK || colorspace == TJCS_YCCK;
-  Picture picture = blankPicture(scaledW, scaledH);
+  Picture picture = BlankPicture(scaledW, scaledH);
   const auto decode = [&] {
     return tjDecompress2(tj.get(), bytes.data(), size, picture.rgba.data(), scaledW, scaledW * 4, scaledH,
                          cmyk ? TJPF_CMYK : TJPF_RGBA, 0);

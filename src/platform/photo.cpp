@@ -23,14 +23,6 @@ bool startsWith(std::span<const std::uint8_t> bytes, std::span<const std::uint8_
 
 std::string megabytes(std::int64_t bytes) { return std::to_string((bytes + (1 << 20) - 1) >> 20) + " MB"; }
 
-Picture blankPicture(int width, int height) {
-  Picture p;
-  p.width = width;
-  p.height = height;
-  p.rgba.resize(static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 4);
-  return p;
-}
-
 // The photo's own words for why a decoder failed.
 Error photoError(const codecs::Failure& failure) {
   using Kind = codecs::Failure::Kind;
@@ -93,7 +85,7 @@ Picture applyOrientation(const Picture& stored, int orientation) {
   const int w = stored.width;
   const int h = stored.height;
   const bool turned = orientation >= 5;
-  Picture out = blankPicture(turned ? h : w, turned ? w : h);
+  Picture out = codecs::BlankPicture(turned ? h : w, turned ? w : h);
   const auto* src = reinterpret_cast<const std::uint32_t*>(stored.rgba.data());
   auto* dst = reinterpret_cast<std::uint32_t*>(out.rgba.data());
   for (int y = 0; y < out.height; ++y) {
@@ -258,7 +250,7 @@ Result<Picture> DecodePhoto(std::span<const std::uint8_t> bytes, int coverWidth,
 }
 
 Picture CoverScale(const Picture& picture, int width, int height) {
-  Picture out = blankPicture(width, height);
+  Picture out = codecs::BlankPicture(width, height);
   if (picture.width <= 0 || picture.height <= 0) return out;
   const double scale =
       std::max(static_cast<double>(width) / picture.width, static_cast<double>(height) / picture.height);

@@ -35,6 +35,9 @@ struct Failure {
 
 using Decoded = std::variant<Picture, Failure>;
 
+// A picture of width x height pixels, every byte 0 (transparent black).
+Picture BlankPicture(int width, int height);
+
 // Every colour type and bit depth, with the sample values as stored (16 bits scaled to 8, no gamma
 // applied). A header whose pixels could not fit in the file, even at deflate's best ratio, is refused
 // before the pixels are allocated.
