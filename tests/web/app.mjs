@@ -58,6 +58,16 @@ async function expectAllKept(page) {
   if (missing.length) throw new Error(`not kept for offline play: ${missing.join(', ')}`);
 }
 
+// The page reloaded (offline, in the cases that use it) and stage 01 opened from its title.
+async function reloadIntoStage01(page) {
+  await page.reload();
+  await firstFrame(page);
+  await titleShown(page);
+  await allDownloaded(page);
+  await clickAt(page, 570, 520);
+  await startPrompt(page);
+}
+
 // A page that has made one full visit: its worker runs, every file is downloaded and kept in the cache.
 async function fullVisit(server, browser) {
   const page = await browser.newPage();
@@ -134,12 +144,7 @@ const cases = {
   async offline(server, browser) {
     const page = await fullVisit(server, browser);
     await server.stop();
-    await page.reload();
-    await firstFrame(page);
-    await titleShown(page);
-    await allDownloaded(page);
-    await clickAt(page, 570, 520);
-    await startPrompt(page);
+    await reloadIntoStage01(page);
     await clickAt(page, 960, 700);
     await sleep(500);
     const a = await canvasPixels(page, 0, 0, 1920, 1000);
@@ -212,12 +217,7 @@ const cases = {
       const missing = files.map((f) => f === dropped ? renamed : f).filter((f) => !kept.includes(f));
       if (missing.length) throw new Error(`the new release lacks ${missing.join(', ')}`);
       await nextServer.stop();
-      await page.reload();
-      await firstFrame(page);
-      await titleShown(page);
-      await allDownloaded(page);
-      await clickAt(page, 570, 520);
-      await startPrompt(page);
+      await reloadIntoStage01(page);
     } finally {
       await nextServer.stop();
     }
