@@ -1,7 +1,8 @@
 // The web release on an emulated phone, played by touch only: node phone.mjs <site folder> <node packages
 // folder> <temp folder>. Touches go through the DevTools protocol (Input.dispatchTouchEvent), as a
 // phone's touch screen delivers them. Screenshots of the page (landscape stage, pause, the portrait
-// hint) are left in the temp folder, or in $TESSARINE_PHONE_SHOTS when set.
+// hint) are left in the temp folder, or in $TESSARINE_PHONE_SHOTS when set; TESSARINE_PHONE_CPU=N slows
+// the CPU down N times.
 import {execFileSync} from 'node:child_process';
 import fs from 'node:fs';
 import path from 'node:path';
@@ -80,6 +81,10 @@ try {
   await page.setUserAgent(phoneAgent);
   await page.setViewport(landscape);
   const cdp = await page.createCDPSession();
+  // TESSARINE_PHONE_CPU=4 plays it as a slow phone would (the CPU slowed down that many times).
+  if (process.env.TESSARINE_PHONE_CPU) {
+    await cdp.send('Emulation.setCPUThrottlingRate', {rate: Number(process.env.TESSARINE_PHONE_CPU)});
+  }
   const touch = fingers(cdp);
   await page.goto(server.url);
   await firstFrame(page);
