@@ -337,6 +337,18 @@ Result<std::unique_ptr<Graphics>> Graphics::Create(const Options& options) {
   const bool software = SDL_GetRendererInfo(impl->renderer.get(), &info) == 0 && info.name != nullptr &&
                         std::strcmp(info.name, "software") == 0;
   impl->frames = std::make_unique<ScreenFrames>(software);
+  if (software) {
+    // The page's window keeps its bytes as R, G, B, x: textures in the same order are copied to it as
+    // they are, where ARGB ones would have every pixel's bytes swapped on the way, every frame.
+    const SDL_Surface* surface = SDL_GetWindowSurface(impl->window.get());
+    int bpp = 0;
+    Uint32 r = 0, g = 0, b = 0, a = 0;
+    if (surface != nullptr && surface->format->BytesPerPixel == 4 &&
+        SDL_PixelFormatEnumToMasks(SDL_PIXELFORMAT_RGBA32, &bpp, &r, &g, &b, &a) == SDL_TRUE &&
+        surface->format->Rmask == r && surface->format->Gmask == g && surface->format->Bmask == b) {
+      impl->handle->textureFormat = SDL_PIXELFORMAT_RGBA32;
+    }
+  }
 
   std::unique_ptr<Graphics> graphics(new Graphics(std::move(impl)));
   gCurrent = graphics.get();

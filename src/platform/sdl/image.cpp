@@ -137,13 +137,14 @@ void targetTexture(SDL_Renderer* r, SDL_Texture* texture, const Rect& clip) {
   SDL_RenderSetClipRect(r, &c);
 }
 
-// A new ARGB8888 render-target texture of w x h as a shared surface; cleared to transparent unless the
+// A new render-target texture of w x h (in the renderer's texture format) as a shared surface; cleared to transparent unless the
 // caller is about to overwrite every pixel anyway.
 std::shared_ptr<detail::Surface> newSurface(int width, int height, bool clear) {
   Graphics* g = CurrentGraphics();
   if (g == nullptr || width <= 0 || height <= 0) return nullptr;
   SDL_Renderer* r = GraphicsAccess::Of(*g).renderer.get();
-  SDL_Texture* texture = SDL_CreateTexture(r, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET, width, height);
+  SDL_Texture* texture =
+      SDL_CreateTexture(r, GraphicsAccess::Of(*g).handle->textureFormat, SDL_TEXTUREACCESS_TARGET, width, height);
   if (texture == nullptr) return nullptr;
   auto surface = std::make_shared<detail::Surface>(GraphicsAccess::Of(*g).handle, texture, width, height);
   if (!clear) return surface;
@@ -331,6 +332,16 @@ void Image::WritePixels(const std::vector<std::uint8_t>& rgba) {
   if (SDL_Renderer* r = CurrentRenderer()) SDL_RenderFlush(r);
   auto handle = surface_->owner.lock();
   if (!handle) return;
+  if (handle->textureFormat == SDL_PIXELFORMAT_RGBA32) {
+    // The texture keeps the picture's own byte order: no conversion.
+    std::uint8_t alphaAnd = 255;
+    for (std::size_t i = 0; i < pixels; ++i) alphaAnd &= rgba[i * 4 + 3];
+    const SDL_Rect dst{rect_.left, rect_.top, Width(), Height()};
+    SDL_UpdateTexture(surface_->texture, &dst, rgba.data(), Width() * 4);
+    surface_->opaque = alphaAnd == 255 && (surface_->opaque || coversSurface(rect_, *surface_));
+    surface_->NoteWrite(rect_);
+    return;
+  }
   std::vector<Uint32>& chunk = handle->uploadChunk;
   const int rowsPerChunk = std::max(1, static_cast<int>(kUploadChunkPixels / static_cast<std::size_t>(Width())));
   chunk.resize(static_cast<std::size_t>(rowsPerChunk) * static_cast<std::size_t>(Width()));

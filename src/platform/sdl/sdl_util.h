@@ -46,6 +46,9 @@ struct RendererHandle {
   ScreenRecorder* recorder = nullptr;
   // Pixels on their way to a texture, kept between uploads.
   std::vector<Uint32> uploadChunk;
+  // The textures' format: the window's own colour order where the software renderer draws into the
+  // window (copies to it then need no byte swapping), ARGB8888 elsewhere.
+  Uint32 textureFormat = SDL_PIXELFORMAT_ARGB8888;
 };
 
 // The SDL window as the game's Window.
@@ -84,8 +87,8 @@ struct GraphicsAccess {
 
 namespace detail {
 
-// The texture behind one or more images. Every texture is an ARGB8888 render target, so any image can
-// be drawn into and read back.
+// The texture behind one or more images. Every texture is a render target in the renderer's one
+// texture format (RendererHandle::textureFormat), so any image can be drawn into and read back.
 struct Surface {
   Surface(std::weak_ptr<RendererHandle> owner, SDL_Texture* texture, int width, int height);
   ~Surface();
