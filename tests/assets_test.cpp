@@ -3,8 +3,10 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string>
+#include <vector>
 
 #if defined(__linux__)
 #include <fcntl.h>
@@ -20,7 +22,10 @@ namespace {
 
 class AssetsTest : public ::testing::Test {
  protected:
-  void TearDown() override { test::TestServices().assets.ClearOverridesForTest(); }
+  void TearDown() override {
+    test::TestServices().assets.ClearOverridesForTest();
+    test::TestServices().assets.DropPrepared();
+  }
 };
 
 struct ReadCase {
@@ -117,6 +122,54 @@ TEST_F(AssetsTest, LoadImageChoosesTheDecoderByContent) {
   auto missing = test::TestServices().assets.LoadDrawableImage("assets/none.png");
   ASSERT_FALSE(missing.ok());
   EXPECT_EQ(missing.error().Text(), "open assets/none.png: file does not exist");
+}
+
+// A picture made ahead is taken once, by the loader it was made for; the file is read again afterwards
+// (here it has gone missing meanwhile, so a second read fails).
+TEST_F(AssetsTest, APictureMadeAheadIsTakenOnceByItsOwnLoader) {
+  using Use = AssetFS::Use;
+  const AssetFS& assets = test::TestServices().assets;
+  const std::string path = "assets/life_image.png";
+  struct Case {
+    const char* name;
+    Use made;
+    int steps;            // calls until nothing is left to do
+    bool drop;            // what was made is dropped before the reads
+    bool pictureServed;   // LoadImage gets what was made
+    bool drawableServed;  // LoadDrawableImage gets it
+  };
+  const std::vector<Case> cases{
+      {"a picture", Use::Picture, 1, false, true, true},
+      {"a drawable", Use::Drawable, 2, false, false, true},
+      {"a dropped drawable", Use::Drawable, 2, true, false, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    test::TestServices().assets.ClearOverridesForTest();
+    int steps = 1;
+    while (assets.PrepareStep(path, c.made)) ++steps;
+    EXPECT_EQ(steps, c.steps);
+    EXPECT_TRUE(assets.IsPrepared(path, c.made));
+    EXPECT_FALSE(assets.PrepareStep(path, c.made)) << "made already";
+    if (c.drop) assets.DropPrepared();
+    test::TestServices().assets.OverrideForTest(path, std::nullopt);
+
+    auto picture = assets.LoadImage(path);
+    EXPECT_EQ(picture.ok(), c.pictureServed);
+    if (picture.ok()) {
+      EXPECT_EQ(picture.value().width, 60);
+    }
+    auto drawable = assets.LoadDrawableImage(path);
+    EXPECT_EQ(drawable.ok(), c.drawableServed && !c.pictureServed);
+    if (drawable.ok()) {
+      EXPECT_EQ(drawable.value().Width(), 60);
+    }
+    EXPECT_FALSE(assets.LoadDrawableImage(path).ok()) << "taken once";
+    EXPECT_FALSE(assets.IsPrepared(path, c.made));
+  }
+  // A file that cannot be read leaves nothing made: the screen's own load reports it.
+  EXPECT_FALSE(assets.PrepareStep("assets/none.png", Use::Drawable));
+  EXPECT_FALSE(assets.IsPrepared("assets/none.png", Use::Drawable));
 }
 
 TEST_F(AssetsTest, StageForegroundKeepsItsTransparency) {

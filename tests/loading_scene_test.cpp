@@ -4,9 +4,12 @@
 
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "app/main.h"
 #include "base/screen.h"
+#include "game/assets.h"
 #include "platform/image.h"
 #include "screens/scene_error.h"
 #include "screens/scene_loading.h"
@@ -86,6 +89,76 @@ TEST(LoadingScreen, IsSkippedWhenTheFilesAreHere) {
   });
   EXPECT_EQ(built, 1);
   EXPECT_NE(dynamic_cast<ErrorScene*>(next.get()), nullptr);
+}
+
+// Once the files are here the next screen's pictures are made first, a step or more a tick on a dark
+// screen without the band, and the next screen finds them made.
+TEST(LoadingScreen, MakesTheNextScreensPicturesBeforeBuildingIt) {
+  const AssetFS& assets = test::TestServices().assets;
+  const std::vector<std::string> files{"assets/01/game_front_image.png", "assets/life_image.png", "assets/game_block_se.mp3"};
+  bool foundMade = false;
+  int built = 0;
+  LoadingScene scene(test::TestServices(), files, [&]() -> std::unique_ptr<Scene> {
+    ++built;
+    foundMade = assets.IsPrepared("assets/01/game_front_image.png", AssetFS::Use::Picture) &&
+                assets.IsPrepared("assets/life_image.png", AssetFS::Use::Drawable);
+    return NewErrorScene(test::TestServices(), "next");
+  });
+  scene.warmup = WarmupFor(files);
+  scene.state = [](const std::vector<std::string>&) { return Downloads::Complete; };
+  auto screen = platform::Image::Blank(kScreenWidth, kScreenHeight);
+  int ticks = 0;
+  for (; ticks < 10 && built == 0; ++ticks) {
+    test::SetInput(test::Idle());
+    const bool left = scene.Update() != nullptr;
+    scene.Draw(screen);
+    EXPECT_TRUE(scene.band.line.empty()) << "no band while the pictures are made";
+    if (left) break;
+  }
+  EXPECT_EQ(built, 1);
+  EXPECT_TRUE(foundMade);
+  test::TestServices().assets.DropPrepared();
+}
+
+// The page keeps its own loading picture while the first screen is the dark one of files on their way
+// or pictures being made; a failure to download is shown, and so is any other first screen.
+TEST(LoadingScreen, TheFirstScreenShowsOnlyOnceItHasSomethingToShow) {
+  struct Case {
+    const char* name;
+    std::vector<Downloads> states;  // none: the first screen is not a loading screen
+    bool ready;
+  };
+  const Downloads P = Downloads::Pending, F = Downloads::Failed;
+  const std::vector<Case> cases{
+      {"files still coming", {P, P}, false},
+      {"a download failed", {P, F}, true},
+      {"any other screen", {}, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Game game(test::TestServices());
+    if (c.states.empty()) {
+      game.scene = NewErrorScene(test::TestServices(), "first");
+    } else {
+      Fixture f(c.states);
+      f.Step(test::Idle());
+      f.Step(test::Idle());
+      game.scene = std::move(f.scene);
+    }
+    EXPECT_EQ(game.ReadyToShow(), c.ready);
+  }
+}
+
+// Which files are pictures to make, and how each screen reads them.
+TEST(LoadingScreen, WarmupTakesThePicturesAsTheScreensReadThem) {
+  using Use = AssetFS::Use;
+  const Warmup warmup = WarmupFor({"assets/03/game_back_image.jpg", "assets/03/game_front_image.png", "assets/03/game_bgm.mp3",
+                                   "assets/lettering.png", "assets/album_title_image.png"});
+  const std::vector<std::pair<std::string, Use>> expected{{"assets/03/game_back_image.jpg", Use::Drawable},
+                                                          {"assets/03/game_front_image.png", Use::Picture},
+                                                          {"assets/lettering.png", Use::Picture},
+                                                          {"assets/album_title_image.png", Use::Drawable}};
+  EXPECT_EQ(warmup.pictures, expected);
 }
 
 // The band tells which: progress while waiting, the failure with what to do.

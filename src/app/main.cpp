@@ -85,7 +85,12 @@ bool holdForDownloads(Game::PageState& page, Services& services, const Scene& sc
       page.downloadFailed = true;
       return true;
     }
-    services.input = *page.heldPress;  // everything is here: the press acts now
+    // Everything is here: the next screen's pictures are made, a few a tick, with the title on show.
+    if (!page.heldWarmup.Run(services.assets)) {
+      ++page.heldTicks;
+      return true;
+    }
+    services.input = *page.heldPress;  // the press acts now
     page.heldPress.reset();
     return false;
   }
@@ -93,11 +98,16 @@ bool holdForDownloads(Game::PageState& page, Services& services, const Scene& sc
   Need need = filesForPress(scene, in);
   if (need.wait.empty()) return false;
   page.downloadFailed = false;
-  if (platform::DownloadState(need.wait) == platform::Downloads::Complete) return false;
-  std::vector<std::string> asked = need.wait;
-  asked.insert(asked.end(), need.then.begin(), need.then.end());
-  platform::RequestDownloads(asked);  // first in line, in this order; failed ones are tried again
+  Warmup warmup = WarmupFor(need.wait);
+  if (platform::DownloadState(need.wait) == platform::Downloads::Complete) {
+    if (warmup.Done(services.assets)) return false;
+  } else {
+    std::vector<std::string> asked = need.wait;
+    asked.insert(asked.end(), need.then.begin(), need.then.end());
+    platform::RequestDownloads(asked);  // first in line, in this order; failed ones are tried again
+  }
   page.heldPress = in;
+  page.heldWarmup = std::move(warmup);
   page.heldFiles = std::move(need.wait);
   page.heldTicks = 0;
   return true;
@@ -148,6 +158,7 @@ bool Game::Update(const platform::InputState& input) {
   services.sound.HandleSoundKeys(services.input);
   if (auto next = scene->Update()) {
     scene = std::move(next);
+    services.assets.DropPrepared();  // made for the screen just built; what it did not take goes
     const Scene& shown = *scene;
     probe::NoteScreen(typeid(shown).name());
     platform::ReturnFreedMemory();
@@ -156,6 +167,16 @@ bool Game::Update(const platform::InputState& input) {
   showPictureButtonOnTitle(page, *scene);
   holdDownloadsInStages(page, *scene);
   return false;
+}
+
+bool Game::ReadyToShow() {
+  // The page keeps its own loading picture up while the first screen's files come and its pictures are
+  // made; a failed download is shown.
+  if (!firstScreenShown_) {
+    const auto* loading = dynamic_cast<const LoadingScene*>(scene.get());
+    firstScreenShown_ = loading == nullptr || loading->failed;
+  }
+  return firstScreenShown_;
 }
 
 void Game::updateCursor() {

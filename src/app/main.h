@@ -29,6 +29,8 @@ class Game : public platform::LoopGame {
   void Draw(platform::Image& screen) override;
   // Always the 1920 x 1080 logical screen.
   std::pair<int, int> Layout(int outsideWidth, int outsideHeight) override;
+  // False until the first screen shows something of its own (not the dark screen of files on their way).
+  bool ReadyToShow() override;
 
   Services& services;
   std::unique_ptr<Scene> scene;  // the current screen; never null
@@ -39,6 +41,7 @@ class Game : public platform::LoopGame {
   struct PageState {
     std::optional<platform::InputState> heldPress;
     std::vector<std::string> heldFiles;  // what the held press waits for
+    Warmup heldWarmup;                   // the pictures made before it acts
     int heldTicks = 0;                   // how long it has waited
     DownloadBand band;                   // the band that says so
     std::optional<bool> backgroundHeld;  // the page's background downloads, as last told (held in stages)
@@ -51,6 +54,7 @@ class Game : public platform::LoopGame {
   // Shows or hides the system cursor as the current screen wants it, telling the window only of changes.
   void updateCursor();
   bool cursorHidden_ = false;
+  bool firstScreenShown_ = false;
 };
 
 // Builds the first screen and a Game that shows it: the title, or, given the path of a picture file

@@ -57,6 +57,15 @@ void AssetFS::OverrideForTest(const std::string& path, std::optional<std::vector
 void AssetFS::ClearOverridesForTest() { overrides_.clear(); }
 
 Result<platform::Picture> AssetFS::LoadImage(const std::string& path) const {
+  if (auto it = preparedPictures_.find(path); it != preparedPictures_.end()) {
+    platform::Picture picture = std::move(it->second);
+    preparedPictures_.erase(it);
+    return picture;
+  }
+  return decode(path);
+}
+
+Result<platform::Picture> AssetFS::decode(const std::string& path) const {
   // In the page, a downloaded picture may already have been decoded by the browser.
   if (!overrides_.contains(path)) {
     if (auto decoded = platform::TakePageDecodedPicture(path)) return std::move(*decoded);
@@ -67,9 +76,39 @@ Result<platform::Picture> AssetFS::LoadImage(const std::string& path) const {
 }
 
 Result<platform::Image> AssetFS::LoadDrawableImage(const std::string& path) const {
+  if (auto it = preparedImages_.find(path); it != preparedImages_.end()) {
+    platform::Image image = std::move(it->second);
+    preparedImages_.erase(it);
+    return image;
+  }
   auto picture = LoadImage(path);
   if (!picture) return picture.error();
   return platform::Image::FromPicture(picture.value());
+}
+
+bool AssetFS::PrepareStep(const std::string& path, Use use) const {
+  if (IsPrepared(path, use)) return false;
+  auto picture = preparedPictures_.find(path);
+  if (picture == preparedPictures_.end()) {
+    auto decoded = decode(path);
+    if (!decoded) return false;
+    picture = preparedPictures_.emplace(path, std::move(decoded).value()).first;
+    if (use == Use::Drawable) return true;  // the drawable is the next step
+  }
+  if (use == Use::Drawable) {
+    preparedImages_.insert_or_assign(path, platform::Image::FromPicture(picture->second));
+    preparedPictures_.erase(picture);
+  }
+  return false;
+}
+
+bool AssetFS::IsPrepared(const std::string& path, Use use) const {
+  return use == Use::Drawable ? preparedImages_.contains(path) : preparedPictures_.contains(path);
+}
+
+void AssetFS::DropPrepared() const {
+  preparedPictures_.clear();
+  preparedImages_.clear();
 }
 
 Result<platform::AudioStream> AssetFS::LoadAudioStream(const std::string& path) const {

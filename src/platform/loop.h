@@ -25,6 +25,9 @@ class LoopGame {
   virtual void Draw(Image& screen) = 0;
   // The logical screen size for an outside (window) size.
   virtual std::pair<int, int> Layout(int outsideWidth, int outsideHeight) = 0;
+  // Whether a frame is worth showing yet. The page shows its own loading picture until the first one
+  // that is; a desktop window shows every frame.
+  virtual bool ReadyToShow() { return true; }
 };
 
 // Runs the loop until Update asks to end or the window is closed (normal end: no error), or until the

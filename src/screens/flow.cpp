@@ -18,7 +18,9 @@
 
 namespace tessarine::flow {
 
-std::unique_ptr<Scene> Title(Services& services) { return NewTitleScene(services); }
+std::unique_ptr<Scene> Title(Services& services) {
+  return WhenFilesHere(services, TitleFiles(), [&services] { return NewTitleScene(services); });
+}
 namespace {
 
 // What every stage draws and plays besides its own pictures.
@@ -42,6 +44,12 @@ std::vector<std::string> PictureFiles() {
   return files;
 }
 std::vector<std::string> YourPicturesFiles() { return yourPicturesFiles(); }
+std::vector<std::string> TitleFiles() {
+  std::vector<std::string> files{"assets/title_back_image.jpg", "assets/title_image.png"};
+  for (std::size_t i = 0; i < kStageCount; ++i) files.push_back("assets/" + StageCode(static_cast<std::int64_t>(i) + 1) + "/menu.jpg");
+  files.insert(files.end(), {"assets/title_album_icon.png", "assets/winsow_size_button.png", "assets/title_pictures_button.png"});
+  return files;
+}
 
 std::vector<std::string> GameFiles(const std::string& code) {
   const std::string folder = "assets/" + code + "/";

@@ -51,6 +51,8 @@ std::vector<std::string> AlbumFiles();
 // pictures".
 std::vector<std::string> PictureFiles();
 std::vector<std::string> YourPicturesFiles();
+// The title's pictures (its music may come later: it starts when it arrives).
+std::vector<std::string> TitleFiles();
 
 // The error screen holding `message`.
 std::unique_ptr<Scene> Error(Services& services, const std::string& message);

@@ -1,5 +1,7 @@
 #include "screens/scene_loading.h"
 
+#include <chrono>
+#include <string_view>
 #include <utility>
 
 #include "base/screen.h"
@@ -31,18 +33,56 @@ void DrawDownloadBand(platform::Image& screen, const std::string& line, Download
   screen.DrawImage(band.layer, op);
 }
 
+bool Warmup::Run(const AssetFS& assets) {
+  // A step is one picture's decoding or its drawable; a slow phone takes one a tick.
+  constexpr auto kShare = std::chrono::milliseconds(4);
+  const auto start = std::chrono::steady_clock::now();
+  while (next < pictures.size()) {
+    if (!assets.PrepareStep(pictures[next].first, pictures[next].second)) ++next;
+    if (std::chrono::steady_clock::now() - start >= kShare) break;
+  }
+  return next == pictures.size();
+}
+
+bool Warmup::Done(const AssetFS& assets) const {
+  for (std::size_t i = next; i < pictures.size(); ++i) {
+    if (!assets.IsPrepared(pictures[i].first, pictures[i].second)) return false;
+  }
+  return true;
+}
+
+Warmup WarmupFor(const std::vector<std::string>& files) {
+  const auto endsWith = [](const std::string& s, std::string_view end) {
+    return s.size() >= end.size() && s.compare(s.size() - end.size(), end.size(), end) == 0;
+  };
+  Warmup warmup;
+  for (const std::string& file : files) {
+    if (!endsWith(file, ".png") && !endsWith(file, ".jpg")) continue;
+    const bool picture = endsWith(file, "/game_front_image.png") || file == "assets/lettering.png";
+    warmup.pictures.emplace_back(file, picture ? AssetFS::Use::Picture : AssetFS::Use::Drawable);
+  }
+  return warmup;
+}
+
 std::unique_ptr<Scene> WhenFilesHere(Services& services, std::vector<std::string> files,
                                      std::function<std::unique_ptr<Scene>()> next) {
-  if (platform::DownloadState(files) == platform::Downloads::Complete) return next();
-  platform::RequestDownloads(files);
-  return std::make_unique<LoadingScene>(services, std::move(files), std::move(next));
+  const bool here = platform::DownloadState(files) == platform::Downloads::Complete;
+  // Only the page makes pictures ahead: elsewhere the screen decodes its own as it always has.
+  Warmup warmup = platform::InPage() ? WarmupFor(files) : Warmup{};
+  if (here && warmup.Done(services.assets)) return next();
+  if (!here) platform::RequestDownloads(files);
+  auto scene = std::make_unique<LoadingScene>(services, std::move(files), std::move(next));
+  scene->warmup = std::move(warmup);
+  return scene;
 }
 
 std::unique_ptr<Scene> LoadingScene::Update() {
   HandleWindowRestore(services);
   switch (state(files)) {
     case platform::Downloads::Complete:
-      return next();
+      warming = true;
+      if (warmup.Run(services.assets)) return next();
+      return nullptr;
     case platform::Downloads::Failed:
       failed = true;
       break;
@@ -60,6 +100,7 @@ std::unique_ptr<Scene> LoadingScene::Update() {
 
 void LoadingScene::Draw(platform::Image& screen) {
   screen.Fill(platform::Color{0, 0, 0, 255});
+  if (warming) return;  // a moment: the files are here
   DrawDownloadBand(screen, failed ? DownloadFailedLine(services.input.touchMode) : LoadingLine(progress(files)), band);
 }
 

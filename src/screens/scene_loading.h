@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "game/assets.h"
 #include "platform/image.h"
 #include "platform/web.h"
 #include "screens/scene.h"
@@ -21,8 +22,24 @@ struct DownloadBand {
 };
 void DrawDownloadBand(platform::Image& screen, const std::string& line, DownloadBand& band);
 
+// Pictures made ahead of the screen that reads them (AssetFS::PrepareStep), a few milliseconds of
+// steps a tick, so that no tick of the page's one thread holds it for long.
+struct Warmup {
+  std::vector<std::pair<std::string, AssetFS::Use>> pictures;
+  std::size_t next = 0;  // the first one not yet made
+  // Steps for this tick: at least one, then more while the tick's share of time lasts. True once every
+  // picture is made.
+  bool Run(const AssetFS& assets);
+  // Whether there is nothing to make (every picture already made).
+  bool Done(const AssetFS& assets) const;
+};
+// The pictures among `files`, as the screens read them: drawables, but for the stage's foreground (its
+// blocks come from its pixels) and the message letters (an atlas that is cut up).
+Warmup WarmupFor(const std::vector<std::string>& files);
+
 // A dark screen with the download band ("Loading N %"); a failed download says so and the next click
-// or key tries again.
+// or key tries again. Once the files are here, the next screen's pictures are made (`warmup`), on a
+// dark screen without the band, and the next screen follows.
 class LoadingScene : public Scene {
  public:
   LoadingScene(Services& services, std::vector<std::string> files, std::function<std::unique_ptr<Scene>()> next)
@@ -32,7 +49,9 @@ class LoadingScene : public Scene {
 
   std::vector<std::string> files;                // what the next screen reads
   std::function<std::unique_ptr<Scene>()> next;  // builds it
+  Warmup warmup;
   bool failed = false;
+  bool warming = false;  // the files are here and the pictures are being made
   DownloadBand band;
   // The page's downloads (platform/web.h); a test gives its own.
   std::function<platform::Downloads(const std::vector<std::string>&)> state = [](const auto& f) { return platform::DownloadState(f); };
@@ -40,8 +59,9 @@ class LoadingScene : public Scene {
   std::function<void(const std::vector<std::string>&)> request = [](const auto& f) { platform::RequestDownloads(f); };
 };
 
-// The screen `next` builds, at once when `files` are all here (always outside the page), else after a
-// LoadingScene that has asked the page for them first.
+// The screen `next` builds, at once when `files` are all here and (in the page) their pictures are made,
+// else after a LoadingScene that has asked the page for them first and then makes the pictures. Outside
+// the page the files are all here and the screen comes at once.
 std::unique_ptr<Scene> WhenFilesHere(Services& services, std::vector<std::string> files,
                                      std::function<std::unique_ptr<Scene>()> next);
 

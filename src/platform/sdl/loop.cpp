@@ -378,6 +378,7 @@ void webFrame(void* arg) {
     loop.game->Update(loop.input.TakeTick(x, y));  // a request to end is not the page's to follow
   }
   if (ticks == 0 && loop.shown) return;
+  if (!loop.shown && !loop.game->ReadyToShow()) return;
   loop.stillFrames = loop.platform.DrawFrame() ? loop.stillFrames + 1 : 0;
   if (!loop.shown) {
     loop.shown = true;
