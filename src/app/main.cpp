@@ -44,6 +44,7 @@ namespace {
 struct Need {
   std::vector<std::string> wait;  // what the press waits for
   std::vector<std::string> then;  // what is fetched right after it, unwaited
+  std::vector<std::string> also = {};  // pictures of the game's own that the next screen draws too
 };
 Need filesForPress(const Scene& scene, const platform::InputState& in) {
   const auto* title = dynamic_cast<const TitleScene*>(&scene);
@@ -65,7 +66,7 @@ Need filesForPress(const Scene& scene, const platform::InputState& in) {
   if (!target) return {};
   if (*target < kStageCount) {
     const std::string code = StageCode(static_cast<std::int64_t>(*target) + 1);
-    return {flow::GameFiles(code), flow::GameLaterFiles(code)};
+    return {flow::GameFiles(code), flow::GameLaterFiles(code), in.touchMode ? TouchPictures() : std::vector<std::string>{}};
   }
   if (*target == kStageCount) return {flow::AlbumFiles(), {}};
   if (*target == kStageCount + 2) return {flow::YourPicturesFiles(), {}};
@@ -85,8 +86,10 @@ bool holdForDownloads(Game::PageState& page, Services& services, const Scene& sc
       page.downloadFailed = true;
       return true;
     }
-    // Everything is here: the next screen's pictures are made, a few a tick, with the title on show.
-    if (!page.heldWarmup.Run(services.assets)) {
+    // Everything is here: the next screen's pictures are made, a few a tick, with the title on show;
+    // the press acts on the tick after the last of them, which then has the next screen to build alone.
+    if (!page.heldWarmed) {
+      page.heldWarmed = page.heldWarmup.Run(services.assets);
       ++page.heldTicks;
       return true;
     }
@@ -98,7 +101,9 @@ bool holdForDownloads(Game::PageState& page, Services& services, const Scene& sc
   Need need = filesForPress(scene, in);
   if (need.wait.empty()) return false;
   page.downloadFailed = false;
-  Warmup warmup = WarmupFor(need.wait);
+  std::vector<std::string> pictures = need.wait;
+  pictures.insert(pictures.end(), need.also.begin(), need.also.end());
+  Warmup warmup = WarmupFor(pictures);
   if (platform::DownloadState(need.wait) == platform::Downloads::Complete) {
     if (warmup.Done(services.assets)) return false;
   } else {
@@ -108,6 +113,7 @@ bool holdForDownloads(Game::PageState& page, Services& services, const Scene& sc
   }
   page.heldPress = in;
   page.heldWarmup = std::move(warmup);
+  page.heldWarmed = false;
   page.heldFiles = std::move(need.wait);
   page.heldTicks = 0;
   return true;

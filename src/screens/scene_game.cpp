@@ -331,6 +331,8 @@ void GameScene::loadTouchPictures() {
   load(startTouchImage, kStartTouchPrompt);
 }
 
+std::vector<std::string> TouchPictures() { return {kPausedTouchBanner, kPauseButton, kStartTouchPrompt}; }
+
 bool PauseButtonHit(std::int64_t x, std::int64_t y) {
   return x >= kPauseButtonHit.left && x < kPauseButtonHit.right && y >= kPauseButtonHit.top &&
          y < kPauseButtonHit.bottom;

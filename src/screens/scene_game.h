@@ -93,6 +93,8 @@ inline constexpr std::int64_t kPauseButtonY = 8;
 inline constexpr platform::Rect kPauseButtonHit{1600, 0, 1728, 128};
 // Whether the logical point (x, y) lies on the pause button.
 bool PauseButtonHit(std::int64_t x, std::int64_t y);
+// The pictures a stage adds in touch mode (the pause button, its banner and the start prompt).
+std::vector<std::string> TouchPictures();
 
 // The stage-play screen of stage `code` ("01" .. "06"), or an error screen naming the picture that failed.
 std::unique_ptr<Scene> NewGameScene(Services& services, const std::string& code);

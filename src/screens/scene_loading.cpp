@@ -80,8 +80,10 @@ std::unique_ptr<Scene> LoadingScene::Update() {
   HandleWindowRestore(services);
   switch (state(files)) {
     case platform::Downloads::Complete:
+      // The next screen is built on the tick after the last picture is made, so no tick does both.
+      if (warmup.Done(services.assets)) return next();
       warming = true;
-      if (warmup.Run(services.assets)) return next();
+      warmup.Run(services.assets);
       return nullptr;
     case platform::Downloads::Failed:
       failed = true;

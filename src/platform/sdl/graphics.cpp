@@ -421,10 +421,20 @@ void Graphics::Present() {
     SDL_SetTextureBlendMode(screen, SDL_BLENDMODE_NONE);
     f.report.presented = true;
     if (wholeWindow) {
-      SDL_SetRenderDrawColor(r, 0, 0, 0, 255);
-      SDL_RenderClear(r);
+      // The software renderer's window needs clearing only where the screen leaves margins.
+      const bool covered = dst.x <= 0 && dst.y <= 0 && dst.x + dst.w >= outputW && dst.y + dst.h >= outputH;
+      if (!covered || !f.partialPresent) {
+        SDL_SetRenderDrawColor(r, 0, 0, 0, 255);
+        SDL_RenderClear(r);
+      }
       SDL_RenderCopy(r, screen, nullptr, &dst);
+#ifdef __EMSCRIPTEN__
+      // As for parts: SDL's page backend would copy the whole canvas once more by script.
+      SDL_RenderFlush(r);
+      WebShowRects(impl_->window.get(), {SDL_Rect{0, 0, outputW, outputH}});
+#else
       SDL_RenderPresent(r);
+#endif
       f.report.wholeWindow = true;
       f.report.shownArea = static_cast<long long>(outputW) * outputH;
     } else {

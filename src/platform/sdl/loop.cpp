@@ -344,8 +344,10 @@ struct WebLoop {
   bool resting = false;
   bool rested = false;  // the frame after a rest, which may find several ticks due
   bool ended = false;
+  bool drawDue = false;  // the last frame's ticks ran long and left it undrawn
 };
 WebLoop* gWebLoop = nullptr;
+constexpr std::uint64_t kLongTicksNs = 10'000'000;
 
 bool restIfStill(WebLoop& loop) {
   if (loop.stillFrames < kStillFramesBeforeRest || SDL_NumJoysticks() != 0) return false;
@@ -373,12 +375,20 @@ void webFrame(void* arg) {
   loop.platform.Cursor(x, y);
   const int cap = loop.rested ? std::max(kMaxTicksPerFrame, kTicksPerRest + 1) : kMaxTicksPerFrame;
   loop.rested = false;
-  const int ticks = loop.scheduler.TakeDueTicks(loop.platform.NowNs(), cap);
+  const std::uint64_t ticksFrom = loop.platform.NowNs();
+  const int ticks = loop.scheduler.TakeDueTicks(ticksFrom, cap);
   for (int i = 0; i < ticks; ++i) {
     loop.game->Update(loop.input.TakeTick(x, y));  // a request to end is not the page's to follow
   }
-  if (ticks == 0 && loop.shown) return;
+  if (ticks == 0 && loop.shown && !loop.drawDue) return;
   if (!loop.shown && !loop.game->ReadyToShow()) return;
+  // Ticks that took long (one that built a whole screen) leave the drawing to the next frame, so that
+  // the two never hold the page's thread together; never two frames in a row.
+  if (!loop.drawDue && loop.platform.NowNs() - ticksFrom > kLongTicksNs) {
+    loop.drawDue = true;
+    return;
+  }
+  loop.drawDue = false;
   loop.stillFrames = loop.platform.DrawFrame() ? loop.stillFrames + 1 : 0;
   if (!loop.shown) {
     loop.shown = true;
@@ -417,7 +427,7 @@ extern "C" EMSCRIPTEN_KEEPALIVE void tessarine_wake(int timeUp) {
   loop->rested = true;
   if (timeUp != 0) {
     webFrame(loop);
-    if (loop->ended || loop->resting || restIfStill(*loop)) return;
+    if (loop->ended || loop->resting || (!loop->drawDue && restIfStill(*loop))) return;
   }
   emscripten_resume_main_loop();
 }

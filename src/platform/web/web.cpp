@@ -100,7 +100,12 @@ void WebShowRects(SDL_Window* window, const std::vector<SDL_Rect>& rects) {
     EM_ASM(
         {
           const sdl = Module['SDL2'];
-          if (!sdl || !sdl.ctx) return;
+          if (!sdl) return;
+          if (!sdl.ctx || sdl.ctxCanvas !== Module['canvas']) {
+            // Made as SDL's page backend makes it, which it does only at its own first whole update.
+            sdl.ctx = Module['createContext'](Module['canvas'], false, true);
+            sdl.ctxCanvas = Module['canvas'];
+          }
           let view = Module['tessarineSurfaceView'];
           if (!view || view.data.buffer !== HEAPU8.buffer || view.data.byteOffset !== $0 || view.width !== $1 ||
               view.height !== $2) {
