@@ -54,7 +54,7 @@ for (const mbit of want('first-frame') ? [0, 50, 10] : []) {
     const page = await (await browser.createBrowserContext()).newPage();
     if (mbit) {
       const cdp = await page.createCDPSession();
-      await cdp.send('Network.enable');
+      await cdp.send('Network.enable', {maxTotalBufferSize: 0, maxResourceBufferSize: 0});  // no bodies kept (see web_phone.mjs)
       // The page's files go through its service worker once it has taken over, and the worker's own
       // fetches escape the page's line emulation: the page fetches them itself here, as on a first visit.
       await cdp.send('Network.setBypassServiceWorker', {bypass: true});

@@ -258,7 +258,9 @@ async function visit(site, profile) {
   const server = await serveSite(site.dir);
   const page = await (await browser.createBrowserContext()).newPage();
   const cdp = await page.createCDPSession();
-  await cdp.send('Network.enable');
+  // No bodies kept for the inspector: keeping them costs the page's thread a task of 50-60 ms at 4 x
+  // slowdown for every file that lands, which a player's browser never does.
+  await cdp.send('Network.enable', {maxTotalBufferSize: 0, maxResourceBufferSize: 0});
   // The page's files go through its service worker once it has taken over, and the worker's own
   // fetches escape the page's line emulation: the page fetches them itself here, as on a first visit.
   await cdp.send('Network.setBypassServiceWorker', {bypass: true});

@@ -101,7 +101,8 @@ TEST(LoadingScreen, MakesTheNextScreensPicturesBeforeBuildingIt) {
   LoadingScene scene(test::TestServices(), files, [&]() -> std::unique_ptr<Scene> {
     ++built;
     foundMade = assets.IsPrepared("assets/01/game_front_image.png", AssetFS::Use::Picture) &&
-                assets.IsPrepared("assets/life_image.png", AssetFS::Use::Drawable);
+                assets.IsPrepared("assets/life_image.png", AssetFS::Use::Drawable) &&
+                test::TestServices().audio.HasSoundEffect("assets/game_block_se.mp3");
     return NewErrorScene(test::TestServices(), "next");
   });
   scene.warmup = WarmupFor(files);
@@ -153,7 +154,8 @@ TEST(LoadingScreen, TheFirstScreenShowsOnlyOnceItHasSomethingToShow) {
 TEST(LoadingScreen, WarmupTakesThePicturesAsTheScreensReadThem) {
   using Use = AssetFS::Use;
   const Warmup warmup = WarmupFor({"assets/03/game_back_image.jpg", "assets/03/game_front_image.png", "assets/03/game_bgm.mp3",
-                                   "assets/lettering.png", "assets/album_title_image.png"});
+                                   "assets/lettering.png", "assets/game_panel_se.mp3", "assets/album_title_image.png"});
+  EXPECT_EQ(warmup.effects, std::vector<std::string>{"assets/game_panel_se.mp3"}) << "effects, not the music";
   const std::vector<std::pair<std::string, Use>> expected{{"assets/03/game_back_image.jpg", Use::Drawable},
                                                           {"assets/03/game_front_image.png", Use::Picture},
                                                           {"assets/lettering.png", Use::Picture},

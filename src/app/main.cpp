@@ -89,7 +89,7 @@ bool holdForDownloads(Game::PageState& page, Services& services, const Scene& sc
     // Everything is here: the next screen's pictures are made, a few a tick, with the title on show;
     // the press acts on the tick after the last of them, which then has the next screen to build alone.
     if (!page.heldWarmed) {
-      page.heldWarmed = page.heldWarmup.Run(services.assets);
+      page.heldWarmed = page.heldWarmup.Run(services);
       ++page.heldTicks;
       return true;
     }
@@ -105,7 +105,7 @@ bool holdForDownloads(Game::PageState& page, Services& services, const Scene& sc
   pictures.insert(pictures.end(), need.also.begin(), need.also.end());
   Warmup warmup = WarmupFor(pictures);
   if (platform::DownloadState(need.wait) == platform::Downloads::Complete) {
-    if (warmup.Done(services.assets)) return false;
+    if (warmup.Done(services)) return false;
   } else {
     std::vector<std::string> asked = need.wait;
     asked.insert(asked.end(), need.then.begin(), need.then.end());

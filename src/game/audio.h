@@ -38,6 +38,10 @@ class Audio {
   // Plays the effect at `filePath` from its start at `volume` (1.0 = recorded level). Each path has one
   // cached player, so replaying restarts it. Errors (load, player) are returned unchanged.
   MaybeError PlaySoundEffect(const std::string& filePath, double volume);
+  // Makes the effect's player ahead of its first play (which would otherwise decode it then); a failure
+  // is left for that play to report.
+  void PrepareSoundEffect(const std::string& filePath) { (void)effectPlayer(filePath); }
+  bool HasSoundEffect(const std::string& filePath) const { return sePlayers_.contains(filePath); }
   // Closes every cached effect player and empties the cache.
   void StopAllSE();
 

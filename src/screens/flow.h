@@ -51,7 +51,7 @@ std::vector<std::string> AlbumFiles();
 // pictures".
 std::vector<std::string> PictureFiles();
 std::vector<std::string> YourPicturesFiles();
-// The title's pictures (its music may come later: it starts when it arrives).
+// The title's pictures and its click (its music may come later: it starts when it arrives).
 std::vector<std::string> TitleFiles();
 
 // The error screen holding `message`.

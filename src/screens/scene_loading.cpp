@@ -1,5 +1,6 @@
 #include "screens/scene_loading.h"
 
+#include <algorithm>
 #include <chrono>
 #include <string_view>
 #include <utility>
@@ -33,20 +34,28 @@ void DrawDownloadBand(platform::Image& screen, const std::string& line, Download
   screen.DrawImage(band.layer, op);
 }
 
-bool Warmup::Run(const AssetFS& assets) {
-  // A step is one picture's decoding or its drawable; a slow phone takes one a tick.
+bool Warmup::Run(Services& services) {
+  // A step is one picture's decoding or its drawable, or one effect; a slow phone takes one a tick.
   constexpr auto kShare = std::chrono::milliseconds(4);
   const auto start = std::chrono::steady_clock::now();
-  while (next < pictures.size()) {
-    if (!assets.PrepareStep(pictures[next].first, pictures[next].second)) ++next;
+  while (next < pictures.size() + effects.size()) {
+    if (next < pictures.size()) {
+      if (!services.assets.PrepareStep(pictures[next].first, pictures[next].second)) ++next;
+    } else {
+      services.audio.PrepareSoundEffect(effects[next - pictures.size()]);
+      ++next;
+    }
     if (std::chrono::steady_clock::now() - start >= kShare) break;
   }
-  return next == pictures.size();
+  return next == pictures.size() + effects.size();
 }
 
-bool Warmup::Done(const AssetFS& assets) const {
+bool Warmup::Done(const Services& services) const {
   for (std::size_t i = next; i < pictures.size(); ++i) {
-    if (!assets.IsPrepared(pictures[i].first, pictures[i].second)) return false;
+    if (!services.assets.IsPrepared(pictures[i].first, pictures[i].second)) return false;
+  }
+  for (std::size_t i = std::max(next, pictures.size()) - pictures.size(); i < effects.size(); ++i) {
+    if (!services.audio.HasSoundEffect(effects[i])) return false;
   }
   return true;
 }
@@ -57,6 +66,7 @@ Warmup WarmupFor(const std::vector<std::string>& files) {
   };
   Warmup warmup;
   for (const std::string& file : files) {
+    if (endsWith(file, "_se.mp3")) warmup.effects.push_back(file);
     if (!endsWith(file, ".png") && !endsWith(file, ".jpg")) continue;
     const bool picture = endsWith(file, "/game_front_image.png") || file == "assets/lettering.png";
     warmup.pictures.emplace_back(file, picture ? AssetFS::Use::Picture : AssetFS::Use::Drawable);
@@ -69,7 +79,7 @@ std::unique_ptr<Scene> WhenFilesHere(Services& services, std::vector<std::string
   const bool here = platform::DownloadState(files) == platform::Downloads::Complete;
   // Only the page makes pictures ahead: elsewhere the screen decodes its own as it always has.
   Warmup warmup = platform::InPage() ? WarmupFor(files) : Warmup{};
-  if (here && warmup.Done(services.assets)) return next();
+  if (here && warmup.Done(services)) return next();
   if (!here) platform::RequestDownloads(files);
   auto scene = std::make_unique<LoadingScene>(services, std::move(files), std::move(next));
   scene->warmup = std::move(warmup);
@@ -81,9 +91,9 @@ std::unique_ptr<Scene> LoadingScene::Update() {
   switch (state(files)) {
     case platform::Downloads::Complete:
       // The next screen is built on the tick after the last picture is made, so no tick does both.
-      if (warmup.Done(services.assets)) return next();
+      if (warmup.Done(services)) return next();
       warming = true;
-      warmup.Run(services.assets);
+      warmup.Run(services);
       return nullptr;
     case platform::Downloads::Failed:
       failed = true;

@@ -22,19 +22,21 @@ struct DownloadBand {
 };
 void DrawDownloadBand(platform::Image& screen, const std::string& line, DownloadBand& band);
 
-// Pictures made ahead of the screen that reads them (AssetFS::PrepareStep), a few milliseconds of
-// steps a tick, so that no tick of the page's one thread holds it for long.
+// Pictures made ahead of the screen that reads them (AssetFS::PrepareStep), and sound effects ahead of
+// their first play, a few milliseconds of steps a tick, so that no tick of the page's one thread holds
+// it for long.
 struct Warmup {
   std::vector<std::pair<std::string, AssetFS::Use>> pictures;
-  std::size_t next = 0;  // the first one not yet made
+  std::vector<std::string> effects;
+  std::size_t next = 0;  // the first one not yet made, pictures first
   // Steps for this tick: at least one, then more while the tick's share of time lasts. True once every
-  // picture is made.
-  bool Run(const AssetFS& assets);
-  // Whether there is nothing to make (every picture already made).
-  bool Done(const AssetFS& assets) const;
+  // one is made.
+  bool Run(Services& services);
+  // Whether there is nothing to make (everything already made).
+  bool Done(const Services& services) const;
 };
-// The pictures among `files`, as the screens read them: drawables, but for the stage's foreground (its
-// blocks come from its pixels) and the message letters (an atlas that is cut up).
+// The pictures among `files`, as the screens read them (drawables, but for the stage's foreground, whose
+// blocks come from its pixels, and the message letters, an atlas that is cut up), and the sound effects.
 Warmup WarmupFor(const std::vector<std::string>& files);
 
 // A dark screen with the download band ("Loading N %"); a failed download says so and the next click
