@@ -55,10 +55,32 @@ export const needCases = {
     await titleShown(page);
     if (!warnings.some((w) => /download failed/.test(w))) throw new Error('the refused title picture was not noticed');
   },
+
+  // A file the game asks for before its first frame (as its first screen would) is fetched then, not
+  // held back with the background until the title shows.
+  async askedfirst(page) {
+    await page.waitForFunction(() => Module.tessarine.fileState('assets/03/game_back_image.jpg') === 0, {timeout: 30000});
+    const {started, first} = await page.evaluate(() => ({
+      started: performance.getEntriesByType('resource').filter((e) => e.name.endsWith(window.askedUrl)).map((e) => e.startTime),
+      first: Module.tessarine.firstFrameAt,
+    }));
+    if (!started.length || started[0] > first) {
+      throw new Error(`asked before the first frame (${first.toFixed(0)} ms), fetched at ${started.map((t) => t.toFixed(0))}`);
+    }
+  },
 };
 
 // Cases that need the page changed before it loads.
 export const needPageSetups = {
+  askedfirst: (page) => page.evaluateOnNewDocument(() => {
+    const hook = setInterval(() => {
+      const t = window.Module && Module.tessarine;
+      if (!t || !t.want) return;
+      clearInterval(hook);
+      window.askedUrl = Module.tessarineFiles.find((f) => f[0] === 'assets/03/game_back_image.jpg')[1];
+      t.want('assets/03/game_back_image.jpg\n');
+    }, 1);
+  }),
   titleretry: async (page) => {
     await page.setRequestInterception(true);
     let refused = false;

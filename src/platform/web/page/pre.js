@@ -163,7 +163,8 @@
   const loadingUrgent = (e) => e.state === 'loading' && e.token.urgent;
   const pump = () => {
     for (const e of entries.values()) if (e.now && e.state === 'queued') fetchOne(e, true);
-    if (!shown) return;
+    // What the game asks for comes even before its first frame (its first screen waits for it; the
+    // title's pictures in flight count among the few at a time); the background only after it.
     while (wanted.length && wanted[0].state !== 'queued' && !loadingUrgent(wanted[0])) wanted.shift();
     let urgentRunning = 0;
     for (const e of entries.values()) if (loadingUrgent(e)) urgentRunning++;
@@ -173,6 +174,7 @@
       fetchOne(e, true);
       urgentRunning++;
     }
+    if (!shown) return;
     if (wanted.some((e) => e.state === 'queued' || loadingUrgent(e)) || failedFiles.size || holdBackground) return;
     let background = 0;
     for (const e of entries.values()) if (e.state === 'loading') background++;
