@@ -87,9 +87,14 @@ bool holdForDownloads(Game::PageState& page, Services& services, const Scene& sc
       return true;
     }
     // Everything is here: the next screen's pictures are made, a few a tick, with the title on show;
-    // the press acts on the tick after the last of them, which then has the next screen to build alone.
-    if (!page.heldWarmed) {
-      page.heldWarmed = page.heldWarmup.Run(services);
+    // the press acts two ticks after the last of them, so that the next screen's long tick is alone
+    // and the page draws in between.
+    if (page.heldSettle > 0) {
+      if (page.heldSettle == 2 && !page.heldWarmup.Run(services)) {
+        ++page.heldTicks;
+        return true;
+      }
+      --page.heldSettle;
       ++page.heldTicks;
       return true;
     }
@@ -113,7 +118,7 @@ bool holdForDownloads(Game::PageState& page, Services& services, const Scene& sc
   }
   page.heldPress = in;
   page.heldWarmup = std::move(warmup);
-  page.heldWarmed = false;
+  page.heldSettle = 2;
   page.heldFiles = std::move(need.wait);
   page.heldTicks = 0;
   return true;

@@ -42,7 +42,7 @@ class Game : public platform::LoopGame {
     std::optional<platform::InputState> heldPress;
     std::vector<std::string> heldFiles;  // what the held press waits for
     Warmup heldWarmup;                   // the pictures made before it acts
-    bool heldWarmed = false;             // all made
+    int heldSettle = 0;                  // 2: making them, 1: made, 0: the press may act
     int heldTicks = 0;                   // how long it has waited
     DownloadBand band;                   // the band that says so
     std::optional<bool> backgroundHeld;  // the page's background downloads, as last told (held in stages)

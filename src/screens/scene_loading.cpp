@@ -90,8 +90,13 @@ std::unique_ptr<Scene> LoadingScene::Update() {
   HandleWindowRestore(services);
   switch (state(files)) {
     case platform::Downloads::Complete:
-      // The next screen is built on the tick after the last picture is made, so no tick does both.
-      if (warmup.Done(services)) return next();
+      // The next screen is built two ticks after the last picture is made: no tick does both, and the
+      // light tick between lets the page draw before the screen's own long tick.
+      if (warmup.Done(services)) {
+        if (!warming || settled) return next();
+        settled = true;
+        return nullptr;
+      }
       warming = true;
       warmup.Run(services);
       return nullptr;

@@ -54,6 +54,7 @@ class LoadingScene : public Scene {
   Warmup warmup;
   bool failed = false;
   bool warming = false;  // the files are here and the pictures are being made
+  bool settled = false;  // ... and made, a tick ago
   DownloadBand band;
   // The page's downloads (platform/web.h); a test gives its own.
   std::function<platform::Downloads(const std::vector<std::string>&)> state = [](const auto& f) { return platform::DownloadState(f); };

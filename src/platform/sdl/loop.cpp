@@ -344,10 +344,11 @@ struct WebLoop {
   bool resting = false;
   bool rested = false;  // the frame after a rest, which may find several ticks due
   bool ended = false;
-  bool drawDue = false;  // the last frame's ticks ran long and left it undrawn
+  int undrawnFrames = 0;  // frames in a row whose ticks ran long and left them undrawn
 };
 WebLoop* gWebLoop = nullptr;
 constexpr std::uint64_t kLongTicksNs = 10'000'000;
+constexpr int kMaxUndrawnFrames = 2;
 
 bool restIfStill(WebLoop& loop) {
   if (loop.stillFrames < kStillFramesBeforeRest || SDL_NumJoysticks() != 0) return false;
@@ -380,15 +381,15 @@ void webFrame(void* arg) {
   for (int i = 0; i < ticks; ++i) {
     loop.game->Update(loop.input.TakeTick(x, y));  // a request to end is not the page's to follow
   }
-  if (ticks == 0 && loop.shown && !loop.drawDue) return;
+  if (ticks == 0 && loop.shown && loop.undrawnFrames == 0) return;
   if (!loop.shown && !loop.game->ReadyToShow()) return;
   // Ticks that took long (one that built a whole screen) leave the drawing to the next frame, so that
-  // the two never hold the page's thread together; never two frames in a row.
-  if (!loop.drawDue && loop.platform.NowNs() - ticksFrom > kLongTicksNs) {
-    loop.drawDue = true;
+  // the two never hold the page's thread together; at most kMaxUndrawnFrames frames in a row.
+  if (loop.undrawnFrames < kMaxUndrawnFrames && loop.platform.NowNs() - ticksFrom > kLongTicksNs) {
+    ++loop.undrawnFrames;
     return;
   }
-  loop.drawDue = false;
+  loop.undrawnFrames = 0;
   loop.stillFrames = loop.platform.DrawFrame() ? loop.stillFrames + 1 : 0;
   if (!loop.shown) {
     loop.shown = true;
@@ -427,7 +428,7 @@ extern "C" EMSCRIPTEN_KEEPALIVE void tessarine_wake(int timeUp) {
   loop->rested = true;
   if (timeUp != 0) {
     webFrame(loop);
-    if (loop->ended || loop->resting || (!loop->drawDue && restIfStill(*loop))) return;
+    if (loop->ended || loop->resting || (loop->undrawnFrames == 0 && restIfStill(*loop))) return;
   }
   emscripten_resume_main_loop();
 }
