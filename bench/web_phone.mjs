@@ -6,6 +6,7 @@ import os from 'node:os';
 import path from 'node:path';
 import {fileURLToPath} from 'node:url';
 
+import {startServer} from '../tests/web/app_lib.mjs';
 import {clickAt, firstFrame, launch, pagePoint, serve, sleep} from '../tests/web/lib.mjs';
 
 const [nodeDir, ...siteArgs] = process.argv.slice(2);
@@ -24,6 +25,14 @@ const profiles = [
 const phoneViewport = {width: 915, height: 412, deviceScaleFactor: 2.625, isMobile: true, hasTouch: true};
 const phoneAgent = 'Mozilla/5.0 (Linux; Android 14; Pixel 8) AppleWebKit/537.36 (KHTML, like Gecko) ' +
                    'Chrome/126.0.0.0 Mobile Safari/537.36';
+// SERVED=host: as a good host serves the sites (scripts/web-serve.py: the .br/.gz twins, cache
+// lifetimes); else plain (every file as it is, as Python's http.server sends it).
+const host = process.env.SERVED === 'host';
+const serveSite = async (dir) => {
+  if (!host) return serve(dir);
+  const server = await startServer(dir);
+  return {url: server.url, close: server.stop};
+};
 const median = (xs) => [...xs].sort((a, b) => a - b)[Math.floor(xs.length / 2)];
 
 // Before the page's scripts: long tasks, every animation frame, the loop's rests (no frames are drawn
@@ -246,7 +255,7 @@ async function keepBallInPlay(page, cdp, touch, seconds) {
 
 async function visit(site, profile) {
   const browser = await launch(nodeDir);
-  const server = await serve(site.dir);
+  const server = await serveSite(site.dir);
   const page = await (await browser.createBrowserContext()).newPage();
   const cdp = await page.createCDPSession();
   // No bodies kept for the inspector: keeping them costs the page's thread a task of 50-60 ms at 4 x
@@ -348,7 +357,7 @@ async function visit(site, profile) {
 const ms = (x) => (x / 1000).toFixed(2) + ' s';
 const mb = (x) => (x / 1e6).toFixed(2) + ' MB';
 for (const profile of profiles.filter((p) => !process.env.PROFILES || process.env.PROFILES.split(',').some((w) => p.name.startsWith(w)))) {
-  console.log(`== ${profile.name}, ${runs} fresh visits each (medians; runs in brackets)`);
+  console.log(`== ${profile.name}, ${runs} fresh visits each, served ${host ? 'as a host does (compressed)' : 'plain'} (medians; runs in brackets)`);
   const results = Object.fromEntries(sites.map((s) => [s.name, []]));
   for (let i = 0; i < runs; ++i) {
     for (const site of sites) results[site.name].push(await visit(site, profile));  // alternating

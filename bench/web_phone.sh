@@ -10,7 +10,8 @@
 # frames later than 25 ms, longest gap, and how many late frames came while a download landed or one
 # of the bench's screenshots was taken. Figures only; RUNS (default 2) fresh visits each; PROFILES=phone
 # or desktop runs one; TITLE_WAIT=S taps after S seconds on the title instead of 4 (phone) or 1;
-# LOOK_MS (default 400) spaces the screenshots; PLAY_PROFILE=PREFIX writes a CPU profile of each play;
+# LOOK_MS (default 400) spaces the screenshots; SERVED=host serves the sites as a good host does
+# (scripts/web-serve.py: the zips' .br/.gz twins with Content-Encoding, cache lifetimes), else plain; PLAY_PROFILE=PREFIX writes a CPU profile of each play;
 # BALL_SHOTS=DIR keeps the screenshots; LIST_TASKS=1 prints each visit's long tasks (start after the
 # first frame: duration).
 # Usage: bench/web_phone.sh <zip> <other zip>     (e.g. dist/Tessarine-0.3.0-web.zip and the previous)

@@ -9,10 +9,12 @@
 # The `.incbin` route needs a GNU-compatible assembler (g++, clang). For MSVC the same index could point
 # at blobs linked from a generated .rc resource file; that generator is not written yet.
 #
-# For the browser (Emscripten) only the files the title needs are compiled in (its pictures, the stage
-# buttons, the click sound); the rest, listed in
-# web_deferred_assets.txt ("<content hash> <path under assets/'s parent> <absolute path>" lines), are
-# served beside the page and downloaded into its virtual file system after the title shows.
+# For the browser (Emscripten) only a few small files are compiled in (the click sound, the return
+# button, the touch prompts); the rest, listed in web_deferred_assets.txt ("<content hash> <path under
+# assets/'s parent> <absolute path>" lines), are served beside the page and downloaded into its virtual
+# file system. The title's pictures come first, their lines ending in " now": the page fetches them at
+# once, beside the code, and has the browser decode them while the code downloads; the others follow
+# after the title shows.
 
 function(tessarine_embed_assets target assets_dir)
   file(GLOB_RECURSE asset_files LIST_DIRECTORIES false CONFIGURE_DEPENDS "${assets_dir}/*")
@@ -37,6 +39,7 @@ function(tessarine_embed_assets target assets_dir)
   set(count 0)
   set(deferred "")
   set(shared "")
+  set(now "")
   foreach(f IN LISTS asset_files)
     file(RELATIVE_PATH rel "${assets_parent}" "${f}")
     # Generator-side files that are not game assets.
@@ -45,6 +48,11 @@ function(tessarine_embed_assets target assets_dir)
     endif()
     file(SHA256 "${f}" h)
     string(SUBSTRING "${h}" 0 16 hs)
+    # The title's pictures: fetched by the page with the code, before the title's first frame.
+    if(EMSCRIPTEN AND rel MATCHES "^assets/(title_back_image\\.jpg|title_image\\.png|0[0-9]/menu\\.jpg|title_album_icon\\.png|winsow_size_button\\.png|title_pictures_button\\.png)$")
+      string(APPEND now "${hs} ${rel} ${f} now\n")
+      continue()
+    endif()
     # The stages' own files (but their title buttons) and the album's: fetched by the page later. The
     # title's music is fetched first of all: sound waits for the player's first press in a browser
     # anyway, and its 1.7 MB would hold up the title's first frame.
@@ -92,7 +100,7 @@ function(tessarine_embed_assets target assets_dir)
     string(REGEX MATCH "^[^\n]*\n" first "${deferred}")  # the title's music
     string(LENGTH "${first}" first_length)
     string(SUBSTRING "${deferred}" ${first_length} -1 rest)
-    file(CONFIGURE OUTPUT "${CMAKE_CURRENT_BINARY_DIR}/web_deferred_assets.txt" CONTENT "${first}${shared}${rest}")
+    file(CONFIGURE OUTPUT "${CMAKE_CURRENT_BINARY_DIR}/web_deferred_assets.txt" CONTENT "${now}${first}${shared}${rest}")
   endif()
   if(count EQUAL 0)
     set(rows "    {\"\", {}},\n")

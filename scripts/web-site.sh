@@ -1,6 +1,7 @@
 # The browser game's site as a web host serves it, laid out from a build folder: the page, the game's
-# code, and the files the page fetches after the title shows under data/. Sourced by
-# scripts/build-web.sh (the release, names with hashes) and bench/soak.sh (the probe's page).
+# code, the title's pictures under title/ (fetched with the code) and the files the page fetches after
+# the title shows under data/. Sourced by scripts/build-web.sh (the release, names with hashes) and
+# bench/soak.sh (the probe's page).
 #
 # web_site <build folder> <site folder> <name of the .js> <name of the .wasm> [sed expression...]
 # The extra sed expressions are applied to the page as well.
@@ -12,14 +13,18 @@ web_site() {
   mkdir -p "$site/data"
   cp "$build/tessarine.js" "$site/$js"
   cp "$build/tessarine.wasm" "$site/$wasm"
-  # The files the page fetches after the title shows, in the order the game wants them; identical
-  # files are stored once.
-  local files="[" sep="" hash rel path url
+  # The files the page fetches, in the order the game wants them; identical files are stored once.
+  # The title's pictures (lines ending in " now") go under title/ and are marked to be fetched at once,
+  # beside the code (a fourth element 1); the others under data/, fetched after the title shows.
+  local files="[" sep="" hash rel path url folder mark
   while read -r hash rel path; do
     [[ -n $hash ]] || continue
-    url="data/$hash.${rel##*.}"
+    folder=data mark=""
+    if [[ $path == *" now" ]]; then folder=title mark=",1" path=${path% now}; fi
+    url="$folder/$hash.${rel##*.}"
+    mkdir -p "$site/$folder"
     [[ -f $site/$url ]] || cp "$path" "$site/$url"
-    files+="$sep[\"$rel\",\"$url\",$(stat -c %s "$path")]"
+    files+="$sep[\"$rel\",\"$url\",$(stat -c %s "$path")$mark]"
     sep=","
   done <"$build/web_deferred_assets.txt"
   files+="]"

@@ -1,5 +1,6 @@
 // Browser cases for the page's own decoding of a stage's pictures (run.mjs runs them with its own):
 // the pixels the browser gives the game, and the stage started on them.
+import {execFileSync} from 'node:child_process';
 import fs from 'node:fs';
 import zlib from 'node:zlib';
 
@@ -61,6 +62,41 @@ export function readPng(file) {
 
 const stages = ['01', '02', '03', '04', '05', '06'];
 
+// The differences between decoded RGBA pixels and the file's as stored: pixels of another alpha, and
+// opaque ones of another colour (partly transparent ones may differ by a step in the browser's canvas).
+function pngDifferences(name, got, want) {
+  if (got.width !== want.width || got.height !== want.height) {
+    return `${name}: ${got.width} x ${got.height}, not ${want.width} x ${want.height}`;
+  }
+  let alpha = 0;
+  let colour = 0;
+  for (let i = 0; i < want.rgba.length; i += 4) {
+    if (got.rgba[i + 3] !== want.rgba[i + 3]) alpha++;
+    else if (want.rgba[i + 3] === 255 && got.rgba.compare(want.rgba, i, i + 3, i, i + 3) !== 0) colour++;
+  }
+  return alpha || colour ? `${name}: ${alpha} pixels of another alpha, ${colour} opaque ones of another colour` : '';
+}
+
+// A JPEG's RGB pixels as Pillow decodes it (libjpeg-turbo, as the browser's decoder).
+function readJpeg(file) {
+  const out = execFileSync('/usr/bin/python3', ['-c', `
+import sys
+from PIL import Image
+im = Image.open(sys.argv[1]).convert("RGB")
+sys.stdout.write("%d %d\\n" % im.size)
+sys.stdout.flush()
+sys.stdout.buffer.write(im.tobytes())`, file], {maxBuffer: 64 << 20});
+  const end = out.indexOf(10);
+  const [width, height] = out.subarray(0, end).toString().split(' ').map(Number);
+  return {width, height, rgb: out.subarray(end + 1)};
+}
+
+// The title's pictures as the title draws them, and what they are.
+const titlePictures = [
+  'title_back_image.jpg', 'title_image.png', ...stages.map((s) => `${s}/menu.jpg`), 'title_album_icon.png',
+  'winsow_size_button.png', 'title_pictures_button.png',
+];
+
 export const decodeCases = {
   // The page's decoder against the files as stored, for every stage's foreground (its alpha makes the
   // blocks, so it must be exact, or replays would no longer play the same) and the pieces every stage
@@ -76,18 +112,44 @@ export const decodeCases = {
         for (let i = 0; i < picture.rgba.length; i += 0x8000) text += String.fromCharCode(...picture.rgba.subarray(i, i + 0x8000));
         return {width: picture.width, height: picture.height, rgba: btoa(text)};
       }, 'assets/' + name);
-      const want = readPng(asset(name));
+      const wrong = pngDifferences(name, {...got, rgba: Buffer.from(got.rgba, 'base64')}, readPng(asset(name)));
+      if (wrong) throw new Error(wrong);
+    }
+  },
+
+  // The title's pictures come to the game decoded by the page, fetched beside the code: every one of
+  // them is taken from the page (the locked stages' buttons share one file), the PNGs with the alpha
+  // and opaque colours of the files, the JPEGs opaque with the colours Pillow decodes (the same
+  // library; a step or two of leeway for another IDCT), each picture its own (no button with another's).
+  async decodedtitle(page, server, warnings, {asset, titleShown}) {
+    await titleShown(page);
+    const paths = titlePictures.map((name) => 'assets/' + name);
+    const missing = await page.evaluate((paths) => paths.filter((p) => !window.taken[p]), paths);
+    if (missing.length) throw new Error(`the game decoded these itself: ${missing.join(' ')}`);
+    for (const name of titlePictures) {
+      const got = await page.evaluate((path) => {
+        const picture = window.taken[path];
+        let text = '';
+        for (let i = 0; i < picture.rgba.length; i += 0x8000) text += String.fromCharCode(...picture.rgba.subarray(i, i + 0x8000));
+        return {width: picture.width, height: picture.height, rgba: btoa(text)};
+      }, 'assets/' + name);
+      const rgba = Buffer.from(got.rgba, 'base64');
+      if (name.endsWith('.png')) {
+        const wrong = pngDifferences(name, {...got, rgba}, readPng(asset(name)));
+        if (wrong) throw new Error(wrong);
+        continue;
+      }
+      const want = readJpeg(asset(name));
       if (got.width !== want.width || got.height !== want.height) {
         throw new Error(`${name}: ${got.width} x ${got.height}, not ${want.width} x ${want.height}`);
       }
-      const rgba = Buffer.from(got.rgba, 'base64');
-      let alpha = 0;
-      let colour = 0;
-      for (let i = 0; i < want.rgba.length; i += 4) {
-        if (rgba[i + 3] !== want.rgba[i + 3]) alpha++;
-        else if (want.rgba[i + 3] === 255 && rgba.compare(want.rgba, i, i + 3, i, i + 3) !== 0) colour++;
+      let off = 0;
+      let clear = 0;
+      for (let i = 0, j = 0; j < want.rgb.length; i += 4, j += 3) {
+        if (Math.max(...[0, 1, 2].map((c) => Math.abs(rgba[i + c] - want.rgb[j + c]))) > 2) off++;
+        if (rgba[i + 3] !== 255) clear++;
       }
-      if (alpha || colour) throw new Error(`${name}: ${alpha} pixels of another alpha, ${colour} opaque ones of another colour`);
+      if (off || clear) throw new Error(`${name}: ${off} pixels off by more than 2 in a colour, ${clear} not opaque`);
     }
   },
 
@@ -109,15 +171,44 @@ export const decodeCases = {
     }
   },
 
-  // A browser without OffscreenCanvas: the game decodes the stage itself, and the stage starts as before.
-  async nodecoder(page, server, warnings, {startPrompt, stageButton}) {
+  // A browser without OffscreenCanvas, or a page whose policy forbids the decoder's worker: the game
+  // decodes the title and the stage itself, and both show as before.
+  async nodecoder(page, server, warnings, {asset, expectScreen, startPrompt, stageButton, titleShown}) {
+    await titleShown(page);
+    await expectScreen(page, 'title picture', ['frame', asset('title_image.png'), 2, 360, 20, 1]);
     await stageButton(page);
     await clickAt(page, 570, 520);
     await startPrompt(page, 30);
   },
 };
 
+decodeCases.noworker = decodeCases.nodecoder;
+
 // Cases that need the page changed before it loads.
 export const decodePageSetups = {
   nodecoder: (page) => page.evaluateOnNewDocument(() => { delete window.OffscreenCanvas; }),
+  noworker: (page) => page.evaluateOnNewDocument(() => {
+    window.Worker = function () { throw new DOMException('refused by the page\'s policy', 'SecurityError'); };
+  }),
+  // The pictures the game takes from the page, copied as it takes them (before its code runs).
+  decodedtitle: (page) => page.evaluateOnNewDocument(() => {
+    window.taken = {};
+    const hook = setInterval(() => {
+      const t = window.Module && Module.tessarine;
+      if (!t || !t.takeDecoded) return;
+      clearInterval(hook);
+      const size = t.decodedSize;
+      const take = t.takeDecoded;
+      const sizes = {};
+      t.decodedSize = (path, at) => {
+        size(path, at);
+        sizes[path] = [HEAP32[at >> 2], HEAP32[(at >> 2) + 1]];
+      };
+      t.takeDecoded = (path, at) => {
+        take(path, at);
+        const [width, height] = sizes[path];
+        window.taken[path] = {width, height, rgba: HEAPU8.slice(at, at + width * height * 4)};
+      };
+    }, 1);
+  }),
 };

@@ -1,6 +1,15 @@
 // Browser cases for downloads by need: what a screen needs comes before the rest (run.mjs runs them
 // with its own).
+import crypto from 'node:crypto';
+import fs from 'node:fs';
+import path from 'node:path';
+import {fileURLToPath} from 'node:url';
+
 import {clickAt, sleep} from './lib.mjs';
+
+// The title background's name in the release: 16 hex digits of its content's hash.
+const titleBackground = crypto.createHash('sha256').update(fs.readFileSync(path.join(
+    path.dirname(fileURLToPath(import.meta.url)), '../../assets/title_back_image.jpg'))).digest('hex').slice(0, 16);
 
 // The page's state of `files` (0 here, 1 coming, 2 failed).
 const fileState = (page, files) => page.evaluate((joined) => Module.tessarine.fileState(joined), files.join('\n'));
@@ -38,5 +47,50 @@ export const needCases = {
       await sleep(300);
     }
     await expectScreen(page, 'stage 05 still shown', ['picture', asset('start_button.png'), 540, 427]);
+  },
+
+  // The title's background fails to come the first time: the page fetches it again by itself (the
+  // game has nothing on screen to press meanwhile), and the title shows with it.
+  async titleretry(page, server, warnings, {titleShown}) {
+    await titleShown(page);
+    if (!warnings.some((w) => /download failed/.test(w))) throw new Error('the refused title picture was not noticed');
+  },
+
+  // A file the game asks for before its first frame (as its first screen would) is fetched then, not
+  // held back with the background until the title shows.
+  async askedfirst(page) {
+    await page.waitForFunction(() => Module.tessarine.fileState('assets/03/game_back_image.jpg') === 0, {timeout: 30000});
+    const {started, first} = await page.evaluate(() => ({
+      started: performance.getEntriesByType('resource').filter((e) => e.name.endsWith(window.askedUrl)).map((e) => e.startTime),
+      first: Module.tessarine.firstFrameAt,
+    }));
+    if (!started.length || started[0] > first) {
+      throw new Error(`asked before the first frame (${first.toFixed(0)} ms), fetched at ${started.map((t) => t.toFixed(0))}`);
+    }
+  },
+};
+
+// Cases that need the page changed before it loads.
+export const needPageSetups = {
+  askedfirst: (page) => page.evaluateOnNewDocument(() => {
+    const hook = setInterval(() => {
+      const t = window.Module && Module.tessarine;
+      if (!t || !t.want) return;
+      clearInterval(hook);
+      window.askedUrl = Module.tessarineFiles.find((f) => f[0] === 'assets/03/game_back_image.jpg')[1];
+      t.want('assets/03/game_back_image.jpg\n');
+    }, 1);
+  }),
+  titleretry: async (page) => {
+    await page.setRequestInterception(true);
+    let refused = false;
+    page.on('request', (request) => {
+      if (!refused && request.url().endsWith(`/title/${titleBackground}.jpg`)) {
+        refused = true;
+        request.abort();
+      } else {
+        request.continue();
+      }
+    });
   },
 };

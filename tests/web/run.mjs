@@ -7,7 +7,7 @@ import {fileURLToPath} from 'node:url';
 
 import {canvasPixels, canvasPng, changedPixels, clickAt, firstFrame, launch, moveTo, screenChecker, serve, sleep} from './lib.mjs';
 import {decodeCases, decodePageSetups} from './decode.mjs';
-import {needCases} from './need.mjs';
+import {needCases, needPageSetups} from './need.mjs';
 
 const [site, nodeDir, tmp, ...only] = process.argv.slice(2);
 const here = path.dirname(fileURLToPath(import.meta.url));
@@ -272,7 +272,7 @@ im.save(sys.argv[1], quality=90)`, photo]);
 };
 
 Object.assign(cases, needCases, decodeCases);
-const helpers = {asset, expectScreen, stageButton, startPrompt};
+const helpers = {asset, expectScreen, stageButton, startPrompt, titleShown};
 
 const setups = {
   downloads: (server) => { server.held = true; },
@@ -285,7 +285,7 @@ const pageSetups = {
     Object.defineProperty(window, 'indexedDB', {configurable: true, get: () => { throw new Error('refused'); }});
   }),
 };
-Object.assign(pageSetups, decodePageSetups);
+Object.assign(pageSetups, decodePageSetups, needPageSetups);
 
 const browser = await launch(nodeDir);
 let failed = 0;
@@ -302,7 +302,7 @@ for (const [name, run] of Object.entries(cases)) {
   page.on('console', (m) => {
     if (m.type() === 'warn' || m.type() === 'warning') warnings.push(m.text());
     // The refused downloads show as failed loads in the console, as they should.
-    if (m.type() === 'error' && !(name === 'refused' && /Failed to load resource/.test(m.text()))) errors.push(m.text());
+    if (m.type() === 'error' && !(['refused', 'titleretry'].includes(name) && /Failed to load resource/.test(m.text()))) errors.push(m.text());
   });
   const t0 = Date.now();
   try {

@@ -1,6 +1,7 @@
 // The page's side of the game (browser build), run inside the module before the game starts. The page
-// (index.html) sets Module.canvas, Module.tessarineFiles (the files fetched after the title shows:
-// [path in the game, URL, size] in the order they are wanted) and Module.tessarineWasm (the code's URL).
+// (index.html) sets Module.canvas, Module.tessarineFiles (the files the page fetches: [path in the
+// game, URL, size] in the order they are wanted, with a fourth element 1 for the title's pictures,
+// fetched at once) and Module.tessarineWasm (the code's URL).
 (function () {
   const t = {
     downloads: {total: 0, done: 0, failed: false, bytes: 0, totalBytes: 0},
@@ -13,6 +14,13 @@
   t.downloads.total = files.length;
   for (const f of files) t.downloads.totalBytes += f[2];
   const status = (text) => { if (Module['tessarineStatus']) Module['tessarineStatus'](text); };
+  // The page's progress bar until the first frame: the code and the title's pictures, by their bytes.
+  const loading = {code: 0, codeTotal: 0, title: 0, titleTotal: 0};
+  for (const f of files) if (f[3] === 1) loading.titleTotal += f[2];
+  loading.show = () => {
+    const all = loading.codeTotal + loading.titleTotal;
+    if (Module['tessarineProgress']) Module['tessarineProgress'](all ? Math.min(1, (loading.code + loading.title) / all) : 0);
+  };
 
   // The code, with a progress bar (the page shows nothing else until the first frame). The page has
   // already asked for it; it is compiled while it downloads.
@@ -23,11 +31,11 @@
       // A compressed response's length is not that of the code it unpacks to.
       const sent = response.headers.get('Content-Encoding') ? 0 : Number(response.headers.get('Content-Length'));
       const total = sent || Module['tessarineWasmSize'] || 0;
-      let got = 0;
+      loading.codeTotal = total;
       const counted = new Response(response.body.pipeThrough(new TransformStream({
         transform(chunk, out) {
-          got += chunk.length;
-          if (Module['tessarineProgress']) Module['tessarineProgress'](total ? got / total : 0);
+          loading.code += chunk.length;
+          loading.show();
           out.enqueue(chunk);
         },
       })), {headers: {'Content-Type': 'application/wasm'}});
@@ -86,13 +94,14 @@
     });
   };
 
-  // The larger files, fetched into the virtual file system where the game looks for them once the
-  // title shows. What the game asks for (t.want: a stage's pictures, then its music) comes first, a
+  // The larger files, fetched into the virtual file system where the game looks for them. The title's
+  // pictures are fetched at once, beside the code (see "The title's pictures" below). The others once
+  // the title shows: what the game asks for (t.want: a stage's pictures, then its music) comes first, a
   // few at a time, and stops the background ones in flight (they are fetched again later) so that what
   // the player waits for has the whole line; the others follow in the order of `files`, two at a
   // time. A failure stops the background (the line is likely down) until the game asks again.
   const entries = new Map();
-  files.forEach((f) => entries.set(f[0], {f: f, state: 'queued', token: null}));
+  files.forEach((f) => entries.set(f[0], {f: f, state: 'queued', token: null, now: f[3] === 1}));
   const wanted = [];  // entries asked for, first first
   let shown = false;
   const failedFiles = new Set();
@@ -101,23 +110,34 @@
     holdBackground = on;
     pump();
   };
+  const fetchBytes = (url, stop) => fetch(url, stop ? {signal: stop.signal} : {}).then((response) => {
+    if (!response.ok) throw new Error(url + ': ' + response.status);
+    return response.arrayBuffer();
+  });
+  // The title's pictures of the same content (the locked stages' buttons) share one fetch.
+  const sharedFetches = new Map();  // URL -> its fetch, while in flight
+  const fetchShared = (url) => {
+    if (!sharedFetches.has(url)) {
+      const bytes = fetchBytes(url, null);
+      const drop = () => sharedFetches.delete(url);
+      bytes.then(drop, drop);
+      sharedFetches.set(url, bytes);
+    }
+    return sharedFetches.get(url);
+  };
   const fetchOne = (e, urgent) => {
     const stop = typeof AbortController === 'function' ? new AbortController() : null;
     const token = {urgent: urgent, stop: stop};
     e.state = 'loading';
     e.token = token;
     const mine = () => e.token === token;  // false once stopped (and perhaps asked for again)
-    fetch(e.f[1], stop ? {signal: stop.signal} : {}).then((response) => {
-      if (!response.ok) throw new Error(e.f[1] + ': ' + response.status);
-      return response.arrayBuffer();
-    }).then((buffer) => {
+    (e.now ? fetchShared(e.f[1]) : fetchBytes(e.f[1], stop)).then((buffer) => {
       if (!mine()) return;
-      const path = '/' + e.f[0];
-      FS.mkdirTree(path.substring(0, path.lastIndexOf('/')));
-      FS.writeFile(path, new Uint8Array(buffer));
-      e.state = 'done';
-      t.downloads.done++;
-      t.downloads.bytes += e.f[2];
+      if (e.now) {
+        arrivedNow(e, buffer);
+        return;
+      }
+      stored(e, buffer);
       if (token.urgent) wake();
     }).catch((err) => {
       if (!mine()) return;
@@ -125,14 +145,26 @@
       e.state = 'failed';
       failedFiles.add(e);
       t.downloads.failed = true;
+      if (e.now) retryNow();
       wake();
     }).finally(() => {
       pump();
     });
   };
+  // Into the virtual file system, where the game reads it: only then is the file here.
+  const stored = (e, buffer) => {
+    const path = '/' + e.f[0];
+    FS.mkdirTree(path.substring(0, path.lastIndexOf('/')));
+    FS.writeFile(path, new Uint8Array(buffer));
+    e.state = 'done';
+    t.downloads.done++;
+    t.downloads.bytes += e.f[2];
+  };
   const loadingUrgent = (e) => e.state === 'loading' && e.token.urgent;
   const pump = () => {
-    if (!shown) return;
+    for (const e of entries.values()) if (e.now && e.state === 'queued') fetchOne(e, true);
+    // What the game asks for comes even before its first frame (its first screen waits for it; the
+    // title's pictures in flight count among the few at a time); the background only after it.
     while (wanted.length && wanted[0].state !== 'queued' && !loadingUrgent(wanted[0])) wanted.shift();
     let urgentRunning = 0;
     for (const e of entries.values()) if (loadingUrgent(e)) urgentRunning++;
@@ -142,12 +174,13 @@
       fetchOne(e, true);
       urgentRunning++;
     }
+    if (!shown) return;
     if (wanted.some((e) => e.state === 'queued' || loadingUrgent(e)) || failedFiles.size || holdBackground) return;
     let background = 0;
     for (const e of entries.values()) if (e.state === 'loading') background++;
     for (const e of entries.values()) {
       if (background >= 2) break;
-      if (e.state === 'queued') {
+      if (e.state === 'queued' && !e.now) {
         fetchOne(e, false);
         background++;
       }
@@ -250,33 +283,39 @@
     };
     return true;
   };
+  const decodable = (path) => !decoderBroken && !decodes.has(path) && /^assets\/.*\.(png|jpg)$/.test(path);
   const startDecode = (e) => {
     const path = e.f[0];
-    if (decoderBroken || decodes.has(path) || !/^assets\/.*\.(png|jpg)$/.test(path)) return;
-    const d = {state: 'decoding'};
-    decodes.set(path, d);
+    if (!decodable(path)) return;
     let bytes;
     try {
       bytes = FS.readFile('/' + path).buffer;
     } catch (err) {
-      d.state = 'failed';
+      decodes.set(path, {state: 'failed'});
       return;
     }
+    decode(path, bytes);
+  };
+  // Decodes `bytes` (given away) as the picture at `path`, kept for the game to take.
+  // Several paths may share one decoded picture (the same content); each takes it once.
+  const decode = (path, bytes) => {
+    const d = {state: 'decoding'};
+    decodes.set(path, d);
     t.decodePicture(bytes).then((picture) => {
       Object.assign(d, {state: 'done'}, picture);
-      d.timer = setTimeout(() => { if (decodes.get(path) === d) decodes.delete(path); }, 60000);
+      d.timer = setTimeout(() => decodes.forEach((x, p) => { if (x === d) decodes.delete(p); }), 60000);
     }).catch(() => {
       d.state = 'failed';
     }).finally(wake);
+    return d;
   };
   t.readyState = function (joined) {
     const state = t.fileState(joined);
     if (state !== 0) return state;
-    // Only for a stage's start, where the decoding was longest (its background and foreground, the
-    // pieces and the inset at once); a screen of one picture decodes it itself rather than show the
-    // loading screen meanwhile.
-    if (!/\/game_front_image\.png(\n|$)/.test(joined)) return 0;
-    for (const e of named(joined)) startDecode(e);
+    // Started here only for a stage's start, where the decoding was longest (its background and
+    // foreground, the pieces and the inset at once); a screen of one picture decodes it itself rather
+    // than show the loading screen meanwhile. The title's pictures are decoded as they arrive.
+    if (/\/game_front_image\.png(\n|$)/.test(joined)) for (const e of named(joined)) startDecode(e);
     for (const e of named(joined)) if (decodes.has(e.f[0]) && decodes.get(e.f[0]).state === 'decoding') return 1;
     return 0;
   };
@@ -291,15 +330,54 @@
     const d = decodes.get(path);
     if (!d || d.state !== 'done') return;
     HEAPU8.set(d.rgba, at);
-    clearTimeout(d.timer);
     decodes.delete(path);
+    let wanted = false;
+    decodes.forEach((x) => { if (x === d) wanted = true; });
+    if (!wanted) clearTimeout(d.timer);
   };
+  // The title's pictures: fetched as soon as this script runs, while the code downloads and compiles,
+  // and each handed to the decoder as it arrives (a copy: the file system keeps the bytes too, for a
+  // later screen or a browser that cannot decode). The file system is there from the module's preRun
+  // on; a picture that comes sooner waits for it, and is here for the game only once written. A failed
+  // one is fetched again after a pause (the game draws nothing meanwhile), or when the game asks.
+  let fsReady = false;
+  const waitingForFs = [];
+  const decodedFrom = new WeakMap();  // fetched bytes -> their decoding
+  const arrivedNow = (e, buffer) => {
+    loading.title += e.f[2];
+    loading.show();
+    if (decodable(e.f[0])) {
+      if (decodedFrom.has(buffer)) decodes.set(e.f[0], decodedFrom.get(buffer));
+      else decodedFrom.set(buffer, decode(e.f[0], buffer.slice(0)));
+    }
+    if (fsReady) stored(e, buffer);
+    else waitingForFs.push({e: e, buffer: buffer});
+    wake();
+  };
+  Module['preRun'].push(function () {
+    fsReady = true;
+    for (const arrived of waitingForFs.splice(0)) if (arrived.e.state === 'loading') stored(arrived.e, arrived.buffer);
+  });
+  let retryTimer = 0;
+  const retryNow = () => {
+    if (retryTimer) return;
+    status('A download failed; trying again…');
+    retryTimer = setTimeout(() => {
+      retryTimer = 0;
+      status('Loading Tessarine…');
+      for (const e of failedFiles) if (e.now) { e.state = 'queued'; failedFiles.delete(e); }
+      t.downloads.failed = failedFiles.size > 0;
+      pump();
+    }, 2000);
+  };
+  startDecoder();
+  pump();
+
   t.firstFrame = function () {
     t.firstFrameAt = performance.now();
     if (Module['tessarineShown']) Module['tessarineShown']();
     shown = true;
     pump();
-    setTimeout(startDecoder, 0);  // ready before a stage is asked for
   };
 
   // A still screen lets the page rest: the game's loop stops and asks to be woken after `ms`, or at
