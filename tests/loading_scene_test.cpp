@@ -2,8 +2,10 @@
 // needs is here, says a failure, and asks again on a click (and only then).
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <memory>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -109,7 +111,8 @@ TEST(LoadingScreen, MakesTheNextScreensPicturesBeforeBuildingIt) {
   scene.state = [](const std::vector<std::string>&) { return Downloads::Complete; };
   auto screen = platform::Image::Blank(kScreenWidth, kScreenHeight);
   int ticks = 0;
-  for (; ticks < 10 && built == 0; ++ticks) {
+  for (; ticks < 400 && built == 0; ++ticks) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(3));  // ticks a frame apart
     test::SetInput(test::Idle());
     const bool left = scene.Update() != nullptr;
     scene.Draw(screen);
@@ -147,6 +150,42 @@ TEST(LoadingScreen, TheFirstScreenShowsOnlyOnceItHasSomethingToShow) {
       game.scene = std::move(f.scene);
     }
     EXPECT_EQ(game.ReadyToShow(), c.ready);
+  }
+}
+
+// Between the last picture made and the next screen the page draws a frame; the game's first screen,
+// which is not drawn while it waits, goes on without one.
+TEST(LoadingScreen, BuildsTheNextScreenAfterAFrameOrAsTheFirstScreenWithoutOne) {
+  struct Case {
+    const char* name;
+    bool firstScreen;
+    bool drawn;  // a frame is drawn after every tick
+    bool built;
+  };
+  const std::vector<Case> cases{
+      {"drawn", false, true, true},
+      {"not drawn yet", false, false, false},
+      {"the first screen", true, false, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    int built = 0;
+    LoadingScene scene(test::TestServices(), {"assets/life_image.png"}, [&]() -> std::unique_ptr<Scene> {
+      ++built;
+      return NewErrorScene(test::TestServices(), "next");
+    });
+    scene.warmup = WarmupFor(scene.files);
+    scene.firstScreen = c.firstScreen;
+    scene.state = [](const std::vector<std::string>&) { return Downloads::Complete; };
+    auto screen = platform::Image::Blank(kScreenWidth, kScreenHeight);
+    for (int tick = 0; tick < 100 && built == 0; ++tick) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(3));
+      test::SetInput(test::Idle());
+      scene.Update();
+      if (c.drawn) scene.Draw(screen);
+    }
+    EXPECT_EQ(built, c.built ? 1 : 0);
+    test::TestServices().assets.DropPrepared();
   }
 }
 

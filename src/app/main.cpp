@@ -87,14 +87,15 @@ bool holdForDownloads(Game::PageState& page, Services& services, const Scene& sc
       return true;
     }
     // Everything is here: the next screen's pictures are made, a few a tick, with the title on show;
-    // the press acts two ticks after the last of them, so that the next screen's long tick is alone
-    // and the page draws in between.
-    if (page.heldSettle > 0) {
-      if (page.heldSettle == 2 && !page.heldWarmup.Run(services)) {
-        ++page.heldTicks;
-        return true;
-      }
-      --page.heldSettle;
+    // the press acts once a frame has been drawn after the last of them, so that the next screen's
+    // long tick is alone and the page draws in between.
+    if (!page.heldWarmed) {
+      page.heldWarmed = page.heldWarmup.Run(services);
+      page.framesAtWarmed = page.framesDrawn;
+      ++page.heldTicks;
+      return true;
+    }
+    if (page.framesDrawn == page.framesAtWarmed) {
       ++page.heldTicks;
       return true;
     }
@@ -118,7 +119,7 @@ bool holdForDownloads(Game::PageState& page, Services& services, const Scene& sc
   }
   page.heldPress = in;
   page.heldWarmup = std::move(warmup);
-  page.heldSettle = 2;
+  page.heldWarmed = false;
   page.heldFiles = std::move(need.wait);
   page.heldTicks = 0;
   return true;
@@ -198,6 +199,7 @@ void Game::updateCursor() {
 }
 
 void Game::Draw(platform::Image& screen) {
+  ++page.framesDrawn;
   scene->Draw(screen);
   services.sound.DrawSoundIndicator(screen);
   drawDownloadState(page, services.input.touchMode, screen);
@@ -212,6 +214,7 @@ std::unique_ptr<Game> NewGame(Services& services, const std::string& picturePath
   } else {
     game->scene = picturePath.empty() ? flow::Title(services) : flow::PreparePicture(services, picturePath);
   }
+  if (auto* loading = dynamic_cast<LoadingScene*>(game->scene.get())) loading->firstScreen = true;
   const Scene& first = *game->scene;
   probe::NoteScreen(typeid(first).name());
   return game;

@@ -1,6 +1,7 @@
 // The program's frame: Game, the object the platform loop drives, and the start-up and shutdown.
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
@@ -42,7 +43,9 @@ class Game : public platform::LoopGame {
     std::optional<platform::InputState> heldPress;
     std::vector<std::string> heldFiles;  // what the held press waits for
     Warmup heldWarmup;                   // the pictures made before it acts
-    int heldSettle = 0;                  // 2: making them, 1: made, 0: the press may act
+    bool heldWarmed = false;             // all made
+    std::uint64_t framesAtWarmed = 0;    // frames drawn by then
+    std::uint64_t framesDrawn = 0;       // frames drawn so far
     int heldTicks = 0;                   // how long it has waited
     DownloadBand band;                   // the band that says so
     std::optional<bool> backgroundHeld;  // the page's background downloads, as last told (held in stages)

@@ -37,7 +37,10 @@ void DrawDownloadBand(platform::Image& screen, const std::string& line, Download
 bool Warmup::Run(Services& services) {
   // A step is one picture's decoding or its drawable, or one effect; a slow phone takes one a tick.
   constexpr auto kShare = std::chrono::milliseconds(4);
+  // Ticks that run back to back (the page catching up after a slow frame or a rest) share one turn.
+  constexpr auto kSameTurn = std::chrono::milliseconds(2);
   const auto start = std::chrono::steady_clock::now();
+  if (lastRunEnd && start - *lastRunEnd < kSameTurn) return next == pictures.size() + effects.size();
   while (next < pictures.size() + effects.size()) {
     if (next < pictures.size()) {
       if (!services.assets.PrepareStep(pictures[next].first, pictures[next].second)) ++next;
@@ -47,6 +50,7 @@ bool Warmup::Run(Services& services) {
     }
     if (std::chrono::steady_clock::now() - start >= kShare) break;
   }
+  lastRunEnd = std::chrono::steady_clock::now();
   return next == pictures.size() + effects.size();
 }
 
@@ -90,10 +94,12 @@ std::unique_ptr<Scene> LoadingScene::Update() {
   HandleWindowRestore(services);
   switch (state(files)) {
     case platform::Downloads::Complete:
-      // The next screen is built two ticks after the last picture is made: no tick does both, and the
-      // light tick between lets the page draw before the screen's own long tick.
+      // The next screen is built once a frame has been drawn after the last picture was made: no tick
+      // does both, and the page draws in between, before the screen's own long tick.
+      // (The game's first screen is not drawn until it is built: there two ticks do.)
       if (warmup.Done(services)) {
-        if (!warming || settled) return next();
+        if (!warming || drawnSettled || (firstScreen && settledTicks >= 2)) return next();
+        ++settledTicks;
         settled = true;
         return nullptr;
       }
@@ -117,6 +123,7 @@ std::unique_ptr<Scene> LoadingScene::Update() {
 
 void LoadingScene::Draw(platform::Image& screen) {
   screen.Fill(platform::Color{0, 0, 0, 255});
+  drawnSettled = settled;
   if (warming) return;  // a moment: the files are here
   DrawDownloadBand(screen, failed ? DownloadFailedLine(services.input.touchMode) : LoadingLine(progress(files)), band);
 }

@@ -2,8 +2,10 @@
 // that needs them follows as soon as they are here.
 #pragma once
 
+#include <chrono>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -29,6 +31,7 @@ struct Warmup {
   std::vector<std::pair<std::string, AssetFS::Use>> pictures;
   std::vector<std::string> effects;
   std::size_t next = 0;  // the first one not yet made, pictures first
+  std::optional<std::chrono::steady_clock::time_point> lastRunEnd;
   // Steps for this tick: at least one, then more while the tick's share of time lasts. True once every
   // one is made.
   bool Run(Services& services);
@@ -54,7 +57,10 @@ class LoadingScene : public Scene {
   Warmup warmup;
   bool failed = false;
   bool warming = false;  // the files are here and the pictures are being made
-  bool settled = false;  // ... and made, a tick ago
+  bool settled = false;       // ... and made
+  bool drawnSettled = false;  // ... and a frame has been drawn since
+  int settledTicks = 0;       // ticks since
+  bool firstScreen = false;   // the game's first: nothing is drawn while it waits
   DownloadBand band;
   // The page's downloads (platform/web.h); a test gives its own.
   std::function<platform::Downloads(const std::vector<std::string>&)> state = [](const auto& f) { return platform::DownloadState(f); };
