@@ -97,7 +97,8 @@ TEST(LoadingScreen, IsSkippedWhenTheFilesAreHere) {
 // screen without the band, and the next screen finds them made.
 TEST(LoadingScreen, MakesTheNextScreensPicturesBeforeBuildingIt) {
   const AssetFS& assets = test::TestServices().assets;
-  const std::vector<std::string> files{"assets/01/game_front_image.png", "assets/life_image.png", "assets/game_block_se.mp3"};
+  const std::vector<std::string> files{"assets/01/game_front_image.png", "assets/life_image.png",
+                                       "assets/game_block_se.mp3"};
   bool foundMade = false;
   int built = 0;
   LoadingScene scene(test::TestServices(), files, [&]() -> std::unique_ptr<Scene> {
@@ -192,8 +193,9 @@ TEST(LoadingScreen, BuildsTheNextScreenAfterAFrameOrAsTheFirstScreenWithoutOne) 
 // Which files are pictures to make, and how each screen reads them.
 TEST(LoadingScreen, WarmupTakesThePicturesAsTheScreensReadThem) {
   using Use = AssetFS::Use;
-  const Warmup warmup = WarmupFor({"assets/03/game_back_image.jpg", "assets/03/game_front_image.png", "assets/03/game_bgm.mp3",
-                                   "assets/lettering.png", "assets/game_panel_se.mp3", "assets/album_title_image.png"});
+  const Warmup warmup =
+      WarmupFor({"assets/03/game_back_image.jpg", "assets/03/game_front_image.png", "assets/03/game_bgm.mp3",
+                 "assets/lettering.png", "assets/game_panel_se.mp3", "assets/album_title_image.png"});
   EXPECT_EQ(warmup.effects, std::vector<std::string>{"assets/game_panel_se.mp3"}) << "effects, not the music";
   const std::vector<std::pair<std::string, Use>> expected{{"assets/03/game_back_image.jpg", Use::Drawable},
                                                           {"assets/03/game_front_image.png", Use::Picture},

@@ -66,7 +66,8 @@ Need filesForPress(const Scene& scene, const platform::InputState& in) {
   if (!target) return {};
   if (*target < kStageCount) {
     const std::string code = StageCode(static_cast<std::int64_t>(*target) + 1);
-    return {flow::GameFiles(code), flow::GameLaterFiles(code), in.touchMode ? TouchPictures() : std::vector<std::string>{}};
+    return {flow::GameFiles(code), flow::GameLaterFiles(code),
+            in.touchMode ? TouchPictures() : std::vector<std::string>{}};
   }
   if (*target == kStageCount) return {flow::AlbumFiles(), {}};
   if (*target == kStageCount + 2) return {flow::YourPicturesFiles(), {}};

@@ -46,9 +46,10 @@ std::vector<std::string> PictureFiles() {
 std::vector<std::string> YourPicturesFiles() { return yourPicturesFiles(); }
 std::vector<std::string> TitleFiles() {
   std::vector<std::string> files{"assets/title_back_image.jpg", "assets/title_image.png"};
-  for (std::size_t i = 0; i < kStageCount; ++i) files.push_back("assets/" + StageCode(static_cast<std::int64_t>(i) + 1) + "/menu.jpg");
-  files.insert(files.end(), {"assets/title_album_icon.png", "assets/winsow_size_button.png", "assets/title_pictures_button.png",
-                              "assets/button_select_se.mp3"});
+  for (std::size_t i = 0; i < kStageCount; ++i)
+    files.push_back("assets/" + StageCode(static_cast<std::int64_t>(i) + 1) + "/menu.jpg");
+  files.insert(files.end(), {"assets/title_album_icon.png", "assets/winsow_size_button.png",
+                             "assets/title_pictures_button.png", "assets/button_select_se.mp3"});
   return files;
 }
 

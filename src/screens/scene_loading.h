@@ -56,7 +56,7 @@ class LoadingScene : public Scene {
   std::function<std::unique_ptr<Scene>()> next;  // builds it
   Warmup warmup;
   bool failed = false;
-  bool warming = false;  // the files are here and the pictures are being made
+  bool warming = false;       // the files are here and the pictures are being made
   bool settled = false;       // ... and made
   bool drawnSettled = false;  // ... and a frame has been drawn since
   int settledTicks = 0;       // ticks since

@@ -137,8 +137,8 @@ void targetTexture(SDL_Renderer* r, SDL_Texture* texture, const Rect& clip) {
   SDL_RenderSetClipRect(r, &c);
 }
 
-// A new render-target texture of w x h (in the renderer's texture format) as a shared surface; cleared to transparent unless the
-// caller is about to overwrite every pixel anyway.
+// A new render-target texture of w x h (in the renderer's texture format) as a shared surface; cleared to transparent
+// unless the caller is about to overwrite every pixel anyway.
 std::shared_ptr<detail::Surface> newSurface(int width, int height, bool clear) {
   Graphics* g = CurrentGraphics();
   if (g == nullptr || width <= 0 || height <= 0) return nullptr;
