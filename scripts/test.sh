@@ -9,10 +9,12 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 # Each step's time is printed at its end, so a slow run shows where its minutes went.
+# It returns the step's own status (the caller decides what a failure stops).
 step() {
-  local t0=$SECONDS
-  "$@"
+  local t0=$SECONDS status=0
+  "$@" || status=$?
   echo "== $* : $((SECONDS - t0)) s" >&2
+  return "$status"
 }
 step scripts/install-deps.sh test
 # The Windows and browser releases build side by side: much of each is one-core configure steps. The

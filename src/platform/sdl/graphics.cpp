@@ -337,6 +337,7 @@ Result<std::unique_ptr<Graphics>> Graphics::Create(const Options& options) {
   const bool software = SDL_GetRendererInfo(impl->renderer.get(), &info) == 0 && info.name != nullptr &&
                         std::strcmp(info.name, "software") == 0;
   impl->frames = std::make_unique<ScreenFrames>(software);
+#ifdef __EMSCRIPTEN__
   if (software) {
     // The page's window keeps its bytes as R, G, B, x: textures in the same order are copied to it as
     // they are, where ARGB ones would have every pixel's bytes swapped on the way, every frame.
@@ -349,6 +350,7 @@ Result<std::unique_ptr<Graphics>> Graphics::Create(const Options& options) {
       impl->handle->textureFormat = SDL_PIXELFORMAT_RGBA32;
     }
   }
+#endif
 
   std::unique_ptr<Graphics> graphics(new Graphics(std::move(impl)));
   gCurrent = graphics.get();
@@ -433,9 +435,13 @@ void Graphics::Present() {
     SDL_SetTextureBlendMode(screen, SDL_BLENDMODE_NONE);
     f.report.presented = true;
     if (wholeWindow) {
-      // The software renderer's window needs clearing only where the screen leaves margins.
+#ifdef __EMSCRIPTEN__
+      // The page's canvas is the screen's size: nothing to clear around it.
       const bool covered = dst.x <= 0 && dst.y <= 0 && dst.x + dst.w >= outputW && dst.y + dst.h >= outputH;
-      if (!covered || !f.partialPresent) {
+#else
+      const bool covered = false;
+#endif
+      if (!covered) {
         SDL_SetRenderDrawColor(r, 0, 0, 0, 255);
         SDL_RenderClear(r);
       }
